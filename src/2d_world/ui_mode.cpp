@@ -1,0 +1,22 @@
+// The 2D world mode. The menus have no screens yet: each visit ends at once,
+// asking to play while the game has a triad left to play, else to quit.
+#include "2d_world/ui_mode.h"
+
+#include "core/game.h"
+
+int ui_mode_active = 0;
+
+int ui_mode_enter(Game*) {
+    ui_mode_active = 1;
+    return 0;
+}
+
+uint8_t ui_mode_frame(Game* game) {
+    if (game->level_count == 0 || game->triad_index >= 3) return RUN_QUIT;
+    return RUN_NEXT;
+}
+
+void ui_mode_exit(Game* game, uint8_t code) {
+    ui_mode_active = 0;
+    if (code == RUN_NEXT) game_enter_level_mode(game);
+}

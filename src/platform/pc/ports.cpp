@@ -1,0 +1,66 @@
+// Interrupt vectors, ports and the interrupt flag of the simulated PC.
+#include "platform/pc/pc.h"
+
+#include "platform/host/host.h"
+
+#include <deque>
+
+namespace {
+
+PcIsr g_vectors[256] = {};
+uint8_t g_port60 = 0;
+uint32_t g_eoi = 0;
+int g_disable_depth = 0;
+std::deque<uint8_t> g_pending_keys;  // bytes that arrived while interrupts were off
+bool g_delivering = false;
+
+void deliver_key(uint8_t byte) {
+    g_port60 = byte;
+    if (PcIsr isr = g_vectors[PC_VECTOR_KEYBOARD]) isr();
+}
+
+void drain_pending() {
+    if (g_delivering) return;
+    g_delivering = true;
+    while (g_disable_depth == 0 && !g_pending_keys.empty()) {
+        uint8_t b = g_pending_keys.front();
+        g_pending_keys.pop_front();
+        deliver_key(b);
+    }
+    g_delivering = false;
+}
+
+}  // namespace
+
+PcIsr pc_get_vector(int vector) { return (vector >= 0 && vector < 256) ? g_vectors[vector] : nullptr; }
+
+void pc_set_vector(int vector, PcIsr isr) {
+    if (vector >= 0 && vector < 256) g_vectors[vector] = isr;
+}
+
+uint8_t pc_inb(uint16_t port) {
+    if (port == 0x60) return g_port60;
+    return 0xFF;
+}
+
+void pc_outb(uint16_t port, uint8_t value) {
+    if (port == 0x20 && value == 0x20) ++g_eoi;
+}
+
+void pc_disable_interrupts() { ++g_disable_depth; }
+
+void pc_enable_interrupts() {
+    if (g_disable_depth > 0) --g_disable_depth;
+    if (g_disable_depth == 0) drain_pending();
+}
+
+bool pc_interrupts_enabled() { return g_disable_depth == 0; }
+
+void pc_keyboard_byte(uint8_t byte) {
+    g_pending_keys.push_back(byte);
+    if (g_disable_depth == 0) drain_pending();
+}
+
+void pc_keyboard_attach() { host_set_key_sink(pc_keyboard_byte); }
+
+uint32_t pc_eoi_count() { return g_eoi; }

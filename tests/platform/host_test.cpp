@@ -1,0 +1,197 @@
+#include "platform/host/host.h"
+#include "platform/host/input_file.h"
+
+#include "support/exit_hook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+// A headless host opened fresh for each test, with the given settings.
+class HeadlessHost : public ::testing::Test {
+protected:
+    void open_with(std::vector<std::pair<const char*, std::string>> settings = {}) {
+        host_close();
+        for (auto& [k, v] : settings) ::setenv(k, v.c_str(), 1);
+        ::setenv("VARNO_HOST", "headless", 1);
+        ASSERT_TRUE(host_open());
+        for (auto& [k, v] : settings) ::unsetenv(k);
+    }
+    void TearDown() override { host_close(); }
+};
+
+TEST(HostPath, MapsDosNamesCaseInsensitively) {
+    TempDir dir;
+    dir.write("Models/Arena.RWX", "x");
+    dir.write("models2/a.rwx", "exact");
+    dir.write("models2/A.rwx", "upper");
+    dir.write("varno.opt", "1");
+    struct Case {
+        const char* dos;
+        HostPathUse use;
+        bool ok;
+        const char* real;
+    };
+    const Case cases[] = {
+        {"models\\arena.rwx", HostPathUse::Read, true, "Models/Arena.RWX"},
+        {".\\varno.opt", HostPathUse::Read, true, "varno.opt"},
+        {"models2\\a.rwx", HostPathUse::Read, true, "models2/a.rwx"},  // an exact match wins
+        {"models2\\A.RWX", HostPathUse::Read, true, "models2/A.rwx"},
+        {"MODELS\\", HostPathUse::Read, true, "Models/"},
+        {"models\\new.rwx", HostPathUse::Read, false, ""},
+        {"models\\new.rwx", HostPathUse::Write, true, "Models/new.rwx"},
+        {"nofolder\\new.rwx", HostPathUse::Write, false, ""},
+        {"C:\\varno.opt", HostPathUse::Read, false, ""},
+        {"/etc/passwd", HostPathUse::Read, false, ""},
+        {"\\etc\\passwd", HostPathUse::Read, false, ""},
+        {"models\\..\\varno.opt", HostPathUse::Read, false, ""},
+        {"..", HostPathUse::Write, false, ""},
+        {"", HostPathUse::Read, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dos);
+        std::string real, why;
+        EXPECT_EQ(host_map_path(c.dos, c.use, &real, &why), c.ok) << why;
+        if (c.ok) {
+            EXPECT_EQ(real, c.real);
+        } else {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+TEST(HostFiles, WholeFileWritesAndBadKeeping) {
+    TempDir dir;
+    dir.write("Input.scr", "old");
+    ASSERT_TRUE(host_write_file("input.scr", "new", 3));
+    EXPECT_EQ(dir.read("Input.scr"), "new");  // the existing file is replaced, its name kept
+    EXPECT_TRUE(host_keep_bad("input.scr"));
+    EXPECT_EQ(dir.read("Input.scr.bad"), "new");
+    EXPECT_FALSE(host_file_exists("input.scr"));
+    EXPECT_FALSE(host_write_file("missing\\x.opt", "a", 1));
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);  // no temporary left
+}
+
+TEST(HostInputFile, ParsesEventsAndRejectsBadLines) {
+    std::vector<HostInputEvent> ev;
+    std::string error;
+    ASSERT_TRUE(host_input_text_parse("# comment\n"
+                                      "2s key Return tap\n"
+                                      "f3 mouse move 4 -5\n"
+                                      "100 joy axis 1 -32768\n"
+                                      "150ms mouse down 1\n"
+                                      "f1 quit\n",
+                                      &ev, &error))
+        << error;
+    ASSERT_EQ(ev.size(), 6u);
+    // Time events first, in time order, then frame events.
+    EXPECT_EQ(ev[0].kind, HostInputKind::JoyAxis);
+    EXPECT_EQ(ev[0].when, 100000u);
+    EXPECT_EQ(ev[1].kind, HostInputKind::MouseButton);
+    EXPECT_EQ(ev[2].kind, HostInputKind::Key);
+    EXPECT_EQ(ev[2].a, 0x1C);
+    EXPECT_TRUE(ev[2].down);
+    EXPECT_EQ(ev[3].when, 2050000u);
+    EXPECT_FALSE(ev[3].down);
+    EXPECT_EQ(ev[4].kind, HostInputKind::Quit);
+    EXPECT_TRUE(ev[5].at_frame);
+    for (const char* bad : {"x key a down", "10 key NoSuchKey down", "10 mouse down 4", "10 joy axis 9 0",
+                            "10 dance", "10"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(host_input_text_parse(bad, &ev, &error));
+        EXPECT_NE(error.find("line 1"), std::string::npos);
+    }
+}
+
+std::vector<uint8_t> g_bytes;
+void collect(uint8_t b) { g_bytes.push_back(b); }
+
+TEST_F(HeadlessHost, VirtualTimeTimersAndScriptedInput) {
+    TempDir dir;
+    dir.write("input.txt", "20 key Up down\n30 key Up up\n40 key a tap\n");
+    open_with({{"VARNO_INPUT", dir.path() + "/input.txt"}});
+    g_bytes.clear();
+    host_set_key_sink(collect);
+    static int ticks = 0;
+    ticks = 0;
+    int id = host_timer_add(90.0, [](void*) { ++ticks; }, nullptr);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(host_time_us(), 0u);
+    host_advance_us(1000000);
+    EXPECT_EQ(ticks, 90);  // exactly 90 a second of virtual time
+    EXPECT_EQ(host_ticks90(), 90u);
+    for (int i = 0; i < 100; ++i) host_idle();  // each idle is one virtual millisecond
+    EXPECT_EQ(host_time_us(), 1100000u);
+    EXPECT_EQ(ticks, 99);
+    host_timer_remove(id);
+    host_advance_us(1000000);
+    EXPECT_EQ(ticks, 99);
+    EXPECT_EQ(g_bytes, (std::vector<uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x1E, 0x9E}));
+    host_set_key_sink(nullptr);
+}
+
+TEST_F(HeadlessHost, FrameLimitAsksToQuitAndFramesAreDumped) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() + "/shots");
+    open_with({{"VARNO_FRAMES", "2"}, {"VARNO_DUMP", dir.path() + "/shots"}});
+    std::vector<uint8_t> pixels(320 * 200, 1), dac(768, 0);
+    dac[3] = 63;
+    HostScreen s{pixels.data(), 320, 200, 320, dac.data()};
+    host_present(s);
+    EXPECT_FALSE(host_quit_requested());
+    host_present(s);
+    EXPECT_TRUE(host_quit_requested());
+    EXPECT_EQ(host_frames_shown(), 2u);
+    std::string png = dir.read("shots/frame000001.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST_F(HeadlessHost, VirtualTimeLimitEndsTheRun) {
+    open_with({{"VARNO_TIME_LIMIT", "2"}});
+    CatchExit catcher;
+    try {
+        for (int i = 0; i < 3000; ++i) host_idle();
+        FAIL() << "the limit did not end the run";
+    } catch (const ExitCalled& e) {
+        EXPECT_EQ(e.code, HOST_EXIT_TIME_LIMIT);
+    }
+}
+
+TEST(HostImage, PpmHoldsTheScreenThroughThePalette) {
+    TempDir dir;
+    uint8_t pixels[2] = {0, 1};
+    uint8_t dac[768] = {};
+    dac[3] = 63;  // entry 1: full red
+    HostScreen s{pixels, 2, 1, 2, dac};
+    ASSERT_TRUE(host_write_image(dir.path() + "/a.ppm", s));
+    std::string ppm = dir.read("a.ppm");
+    EXPECT_EQ(ppm, std::string("P6\n2 1\n255\n") + std::string("\0\0\0\xff\0\0", 6));
+}
+
+// Under a display (xvfb-run), the SDL host opens its window and shows a frame.
+TEST(SdlHost, ShowsAFrame) {
+    if (!std::getenv("VARNO_SDL_TEST")) GTEST_SKIP() << "set VARNO_SDL_TEST under a display to run";
+    host_close();
+    ::setenv("VARNO_HOST", "sdl", 1);
+    ASSERT_TRUE(host_open());
+    EXPECT_EQ(host_kind(), HostKind::Sdl);
+    std::vector<uint8_t> pixels(640 * 480, 7), dac(768, 32);
+    host_present(HostScreen{pixels.data(), 640, 480, 640, dac.data()});
+    host_present(HostScreen{pixels.data(), 320, 200, 320, dac.data()});
+    EXPECT_EQ(host_frames_shown(), 2u);
+    static std::atomic<int> ticks{0};
+    int id = host_timer_add(90.0, [](void*) { ++ticks; }, nullptr);
+    host_delay_ms(200);
+    host_timer_remove(id);
+    EXPECT_GE(ticks.load(), 10);  // the timer thread runs in real time
+    host_close();
+    ::setenv("VARNO_HOST", "headless", 1);
+}
+
+}  // namespace
