@@ -3,6 +3,7 @@
 
 #include "devices/snd_state.h"
 #include "platform/host/host.h"
+#include "platform/pc/screen.h"
 #include "platform/soundkit/sk_timer.h"
 
 std::atomic<uint32_t> clock_ticks{0};
@@ -47,4 +48,7 @@ int clock_set_seconds(double seconds) {
     return 1;
 }
 
-void clock_idle() { host_idle(); }
+void clock_idle() {
+    host_idle();
+    pc_screen_refresh();
+}
