@@ -37,7 +37,8 @@ void read_loaded(const ResEntry* e, const void* data) {
     switch (e->type) {
     case RES_SECTION: {
         const auto* names = static_cast<const PtrArray*>(data);
-        for (int i = 0; i < names->count; ++i) g_sink = static_cast<unsigned>(std::strlen(array_ptr_at<char>(names, i)));
+        for (int i = 0; i < names->count; ++i)
+            g_sink = static_cast<unsigned>(std::strlen(array_ptr_at<char>(names, i)));
         break;
     }
     case RES_TGA: {

@@ -39,7 +39,9 @@ int check(int16_t argc, char** argv) {
 }
 
 int h_set(ScriptState*, int16_t argc, char** argv) { return check(argc, argv); }
-int h_true(ScriptState*, int16_t argc, char** argv) { return check(argc, argv) && (argc < 1 || script_is_true(argv[0])); }
+int h_true(ScriptState*, int16_t argc, char** argv) {
+    return check(argc, argv) && (argc < 1 || script_is_true(argv[0]));
+}
 int h_fail(ScriptState*, int16_t argc, char** argv) {
     check(argc, argv);
     return 0;
