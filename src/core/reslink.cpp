@@ -426,7 +426,8 @@ int reslink_read_tga(FILE* file, LinkImage* image, std::string* why) {
     if (u16(3) != 0 || u16(5) != 256 || h[7] != 24)
         return fail("the TGA's colour map is not 256 entries of 24 bits from index 0");
     if (h[16] != 8) return fail("the TGA's pixels are " + std::to_string(h[16]) + " bits, not 8");
-    if ((h[17] & 0xD0) != 0) return fail("the TGA's pixel order is not supported (descriptor " + std::to_string(h[17]) + ")");
+    if ((h[17] & 0xD0) != 0)
+        return fail("the TGA's pixel order is not supported (descriptor " + std::to_string(h[17]) + ")");
     const int16_t width = static_cast<int16_t>(u16(12));
     const int16_t height = static_cast<int16_t>(u16(14));
     if (width <= 0 || height <= 0)

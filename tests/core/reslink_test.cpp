@@ -119,7 +119,8 @@ TEST_F(ResLinkTest, EveryTypeRoundTrips) {
     sheet.height = 48;
     sheet.pixels.resize(32 * 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 32; ++x) sheet.pixels[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(y / 3 * 16 + x / 2);
+        for (int x = 0; x < 32; ++x)
+            sheet.pixels[static_cast<size_t>(y) * 32 + x] = static_cast<uint8_t>(y / 3 * 16 + x / 2);
     dir.write("Art/Wide.tga", wide.bytes());
     dir.write("Art/top.tga", top.bytes());
     dir.write("Art/sheet.tga", sheet.bytes());
