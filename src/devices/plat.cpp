@@ -1,32 +1,60 @@
 // Platform services.
 #include "devices/plat.h"
 
-#include <cstdio>
+#include "devices/joy.h"
+#include "platform/host/host.h"
+
+#include <algorithm>
 #include <cstring>
 
-namespace {
-int64_t g_free_override = -1;
+uint32_t plat_random_seed = 0;
 
-// MemAvailable of the system, in bytes; 0 when it cannot be read.
-int64_t system_available() {
-    FILE* f = std::fopen("/proc/meminfo", "r");
-    if (!f) return 0;
-    char line[128];
-    long long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb > 0 ? kb * 1024 : 0;
+namespace {
+
+int64_t g_free_override = -1;
+int32_t g_mouse_centre_x = 160;
+int32_t g_mouse_centre_y = 100;
+
+constexpr int kDeviceMouseMotion = 1018;  // value 0, {dx, dy, buttons}: the motion since the last read
+constexpr int kDevicePointer = 1011;      // value 0, five values: the pointer image
+
+// The display device's mouse requests, as the 3D kit's display device answers
+// them; until the kit's display stands behind the screen, straight from the
+// host's mouse. The pointer image is kept for the display that draws it.
+int32_t g_pointer[5] = {0, 0, 0, 0, 0};
+
+int display_device_control(int code, int value, void* block) {
+    if (value != 0 || !block) return 0;
+    if (code == kDeviceMouseMotion) {
+        const HostMouse m = host_mouse_read(true);
+        const int32_t buttons = ((m.buttons & 1) ? 2 : 0) | ((m.buttons & 2) ? 8 : 0);
+        const int32_t out[3] = {m.dx, m.dy, buttons};
+        std::memcpy(block, out, sizeof out);
+        return 1;
+    }
+    if (code == kDevicePointer) {
+        std::memcpy(g_pointer, block, sizeof g_pointer);
+        return 1;
+    }
+    return 0;
 }
+
 }  // namespace
 
 void plat_set_free_memory(int64_t bytes) { g_free_override = bytes; }
 
+int64_t plat_dos_largest_free() {
+    PcDpmiFreeInfo info{};
+    return pc_dpmi_free_info(&info) ? int64_t{info.largest_free} : 0;
+}
+
 int64_t plat_free_memory() {
     if (g_free_override >= 0) return g_free_override;
-    int64_t bytes = system_available();
+    // The C heap draws on the memory the extender reports; it has no figure
+    // of its own to compare.
+    int64_t bytes = plat_dos_largest_free();
     if (bytes <= 0) bytes = PLAT_FREE_MEMORY_CAP;  // unknown: assume the cap
-    return bytes < PLAT_FREE_MEMORY_CAP ? bytes : PLAT_FREE_MEMORY_CAP;
+    return std::min(bytes, PLAT_FREE_MEMORY_CAP);
 }
 
 int plat_config_dir(char*, size_t) { return 0; }
@@ -34,3 +62,52 @@ int plat_config_dir(char*, size_t) { return 0; }
 void plat_swap_bytes(void*, int) {}  // resource data is little-endian like the machine
 
 void plat_poll_idle() {}
+
+void plat_seed_random() {
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+    pc_dos_time_of_day(&hour, &minute, &second, &hundredths);
+    plat_random_seed = static_cast<uint32_t>(minute + second + hundredths);  // the hour is not used
+}
+
+void plat_set_mouse_centre(int32_t x, int32_t y) {
+    g_mouse_centre_x = x;
+    g_mouse_centre_y = y;
+}
+int32_t plat_mouse_centre_x() { return g_mouse_centre_x; }
+int32_t plat_mouse_centre_y() { return g_mouse_centre_y; }
+
+int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons) {
+    int32_t block[3] = {0, 0, 0};
+    display_device_control(kDeviceMouseMotion, 0, block);
+    *x = g_mouse_centre_x + block[0];
+    *y = g_mouse_centre_y + block[1];
+    *buttons = block[2];
+    return 0;
+}
+
+void plat_mouse_pointer(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    int32_t block[5] = {a, b, c, d, e};
+    display_device_control(kDevicePointer, 0, block);
+}
+
+int plat_joystick_read(int32_t* x, int32_t* y, int32_t* buttons) {
+    joy_read(buttons, x, y);
+    return 0;
+}
+
+void visor_real_int10(PcRealRegs* regs) { pc_dpmi_real_int(0x10, regs, 0); }
+void visor_real_int33(PcRealRegs* regs) { pc_dpmi_real_int(0x33, regs, 0); }
+
+uint32_t visor_dos_alloc(uint32_t bytes, uint16_t* segment, uint16_t* selector) {
+    *segment = 0;
+    *selector = 0;
+    const uint32_t paragraphs = static_cast<uint32_t>((uint64_t{bytes} + 15) / 16);
+    if (paragraphs > 0xFFFF) return 0;  // more than DOS can hand out in one block
+    uint16_t seg = 0, sel = 0, largest = 0;
+    if (!pc_dpmi_dos_alloc(static_cast<uint16_t>(paragraphs), &seg, &sel, &largest)) return 0;
+    *segment = seg;
+    *selector = sel;
+    return uint32_t{seg} * 16;
+}
+
+void visor_dos_free(uint16_t selector) { pc_dpmi_dos_free(selector); }
