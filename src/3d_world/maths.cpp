@@ -375,6 +375,20 @@ double math_atan_deg(double x) {
     return g_atan[unit_index(c)] * sign_of(c);
 }
 
+double math_wrap_180(double degrees) { return wrap_180(degrees); }
+
+double math_wrap_360(double degrees) {
+    if (!std::isfinite(degrees)) return 0.0;
+    if (degrees > 360.0) {
+        degrees = std::fmod(degrees, 360.0);
+        if (degrees == 0.0) degrees = 360.0;  // the steps stop at 360, not at 0
+    } else if (degrees < 0.0) {
+        degrees = std::fmod(degrees, 360.0);
+        if (degrees < 0.0) degrees += 360.0;
+    }
+    return degrees;
+}
+
 // ---- Coordinates ------------------------------------------------------------------
 
 void math_to_spherical(const Vec3* v, double* radius, double* azimuth, double* elevation) {

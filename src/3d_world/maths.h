@@ -73,6 +73,11 @@ double math_asin_deg(double x);
 double math_acos_deg(double x);
 double math_atan_deg(double x);
 
+// An angle wrapped into -180..180 or 0..360 as repeated steps of 360 would
+// wrap it; huge values wrap in one step and NaN or an infinity gives 0.
+double math_wrap_180(double degrees);
+double math_wrap_360(double degrees);
+
 // Coordinates, angles in degrees.
 void math_to_spherical(const Vec3* v, double* radius, double* azimuth, double* elevation);
 void math_to_polar(const Vec3* v, double radius, double* azimuth, double* polar);
