@@ -16,6 +16,7 @@ struct CamVert {
     RwV3 c;      // camera frame
     float sx, sy, w;
     bool behind;
+    uint8_t out;  // outside the view: bit 0 near, 1 far, 2 right, 3 left, 4 top, 5 bottom
 };
 
 struct VertLight {
@@ -62,6 +63,10 @@ View make_view(Camera* cam) {
 }
 
 void project(const View& v, CamVert* q) {
+    const RwV3& p = q->c;
+    const float ex = p.z * v.cam->wx, ey = p.z * v.cam->wy;
+    q->out = static_cast<uint8_t>((p.z < v.cam->near_clip) | (p.z > v.cam->far_clip) << 1 | (p.x > ex) << 2 |
+                                  (p.x < -ex) << 3 | (p.y > ey) << 4 | (p.y < -ey) << 5);
     q->behind = q->c.z < v.cam->near_clip;
     if (q->behind) return;
     const float inv = 1.0f / q->c.z;
@@ -242,6 +247,9 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         const Polygon* p = c->polys[pi];
         Material* m = p->material;
         if (p->idx.size() < 3 || m->opacity < 0.125f) continue;
+        uint8_t all_out = 0xFF;
+        for (int i : p->idx) all_out &= g_cv[static_cast<size_t>(i + RW_CORNER_SLOTS - 1)].out;
+        if (all_out) continue;
         const RwV3& v0 = c->verts[static_cast<size_t>(p->idx[0] + RW_CORNER_SLOTS - 1)].p;
         if (v3_dot(p->normal, v3_sub(eye, v0)) <= 0.0f) continue;
         const bool smooth = m->lighting == RW_VERTEX;
