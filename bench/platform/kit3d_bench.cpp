@@ -179,14 +179,16 @@ void run(benchmark::State& state, int w, int h, bool textured) {
         const std::string name = std::string(dir) + "/frame" + std::to_string(w) + (textured ? "t" : "") + ".png";
         host_write_image(name, HostScreen{rw_raster_lock(r), w, h, rw_raster_stride(r), pc_screen_dac()});
     }
-    const long before = g_allocs.load();
+    // Frames after the first allocate nothing.
+    const long warm = g_allocs.load();
+    for (int i = 0; i < 5; ++i) arena.frame();
+    state.counters["allocs"] = static_cast<double>(g_allocs.load() - warm);
     for (auto _ : state) {
         arena.frame();
         benchmark::ClobberMemory();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["polygons"] = arena.polygons;
-    state.counters["allocs"] = static_cast<double>(g_allocs.load() - before);
 }
 
 void BM_Frame640(benchmark::State& s) { run(s, 640, 480, false); }

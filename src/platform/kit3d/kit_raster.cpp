@@ -74,7 +74,9 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
             }
         }
     } else {
-        const int mu = (1 << p.lw) - 1, mv = (1 << p.lh) - 1, lw = p.lw;
+        // Texel index straight from the fixed-point coordinates: v's whole part
+        // lands in the row bits by one shift and mask.
+        const int mu = (1 << p.lw) - 1, vshift = 16 - p.lw, vmask = ((1 << p.lh) - 1) << p.lw;
         const uint8_t* tex = p.texels;
         const uint8_t* table = p.table;
         const float last = static_cast<float>(n > 1 ? n - 1 : 1);
@@ -100,7 +102,7 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
             const int dv = static_cast<int>(std::clamp((v1 - v0) * kseg, -1e9f, 1e9f));
             for (int k = 0; k < seg; ++k, ++x, w += dw, u += du, v += dv) {
                 if (w > z[x]) {
-                    const int at = ((v >> 16) & mv) << lw | ((u >> 16) & mu);
+                    const int at = ((v >> vshift) & vmask) | ((u >> 16) & mu);
                     if constexpr (MASK) {
                         if (!p.alpha[at]) {
                             if constexpr (KIND == PAINT_TEX_SMOOTH) lev += dlev;
@@ -194,14 +196,18 @@ void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, 
         sp.n = x1 - x0;
         sp.w = v0->w + wdx * ox + wdy * oy;
         sp.dw = wdx;
-        sp.i = v0->i + idx * ox + idy * oy;
-        sp.di = idx;
-        sp.s = v0->s + sdx * ox + sdy * oy;
-        sp.ds = sdx;
-        sp.uw = v0->uw + udx * ox + udy * oy;
-        sp.duw = udx;
-        sp.vw = v0->vw + vdx * ox + vdy * oy;
-        sp.dvw = vdx;
+        if (smooth) {
+            sp.i = v0->i + idx * ox + idy * oy;
+            sp.di = idx;
+            sp.s = v0->s + sdx * ox + sdy * oy;
+            sp.ds = sdx;
+        }
+        if (tex) {
+            sp.uw = v0->uw + udx * ox + udy * oy;
+            sp.duw = udx;
+            sp.vw = v0->vw + vdx * ox + vdy * oy;
+            sp.dvw = vdx;
+        }
         fn(p, t.px + y * t.stride, t.z + y * t.stride, sp);
     }
 }

@@ -26,7 +26,8 @@ struct VertLight {
 
 struct ObjLight {
     int type;
-    RwV3 dir;  // toward the light (directional), or the spot's axis
+    RwV3 dir;   // toward the light (directional), or the spot's axis
+    RwV3 half;  // directional: halfway between the light and the viewer
     RwV3 pos;
     float bright, cos_cone;
 };
@@ -92,7 +93,13 @@ bool box_in_view(const View& v, const M4& mv, const RwV3& lo, const RwV3& hi) {
     return true;
 }
 
-void prepare_lights(const Scene* s, const M4& inv) {
+// Lights in the clump's own frame. Specular light takes the viewer in one
+// direction for the whole clump (from its centre), which is close enough for
+// highlights and spares a square root per vertex.
+RwV3 g_view_dir{0, 0, 1};
+
+void prepare_lights(const Scene* s, const M4& inv, const RwV3& view_dir) {
+    g_view_dir = view_dir;
     g_lights.clear();
     if (!s) return;
     for (const Light* l : s->lights) {
@@ -103,6 +110,8 @@ void prepare_lights(const Scene* s, const M4& inv) {
         if (l->type == RW_LIGHT_DIRECTIONAL) {
             o.dir = m4_vector(inv, {-l->dir.x, -l->dir.y, -l->dir.z});
             if (!v3_normalize(&o.dir)) continue;
+            o.half = {o.dir.x + view_dir.x, o.dir.y + view_dir.y, o.dir.z + view_dir.z};
+            if (!v3_normalize(&o.half)) o.half = o.dir;
         } else {
             o.pos = m4_point(inv, l->pos);
             if (l->type == RW_LIGHT_SPOT) {
@@ -117,10 +126,8 @@ void prepare_lights(const Scene* s, const M4& inv) {
     }
 }
 
-void light_at(const RwV3& p, const RwV3& n, const RwV3& eye, bool want_spec, float* dif, float* spec) {
+void light_at(const RwV3& p, const RwV3& n, bool want_spec, float* dif, float* spec) {
     float d = 0, s = 0;
-    RwV3 view{0, 0, 0};
-    bool have_view = false;
     for (const ObjLight& l : g_lights) {
         RwV3 L;
         float f = l.bright;
@@ -140,21 +147,20 @@ void light_at(const RwV3& p, const RwV3& n, const RwV3& eye, bool want_spec, flo
         if (ndl <= 0) continue;
         d += f * ndl;
         if (want_spec) {
-            if (!have_view) {
-                view = v3_sub(eye, p);
-                if (!v3_normalize(&view)) view = {0, 0, 1};
-                have_view = true;
+            RwV3 h;
+            if (l.type == RW_LIGHT_DIRECTIONAL) {
+                h = l.half;
+            } else {
+                h = {L.x + g_view_dir.x, L.y + g_view_dir.y, L.z + g_view_dir.z};
+                if (!v3_normalize(&h)) continue;
             }
-            RwV3 h{L.x + view.x, L.y + view.y, L.z + view.z};
-            if (v3_normalize(&h)) {
-                float nh = v3_dot(n, h);
-                if (nh > 0) {
-                    nh *= nh;
-                    nh *= nh;
-                    nh *= nh;
-                    nh *= nh;  // power 16
-                    s += f * nh;
-                }
+            float nh = v3_dot(n, h);
+            if (nh > 0) {
+                nh *= nh;
+                nh *= nh;
+                nh *= nh;
+                nh *= nh;  // power 16
+                s += f * nh;
             }
         }
     }
@@ -237,7 +243,11 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         project(vw, &g_cv[i]);
     }
     const RwV3 eye = m4_point(inv, {vw.cam->frame.m[3][0], vw.cam->frame.m[3][1], vw.cam->frame.m[3][2]});
-    prepare_lights(scene, inv);
+    RwV3 centre{(c->box_min.x + c->box_max.x) * 0.5f, (c->box_min.y + c->box_max.y) * 0.5f,
+                (c->box_min.z + c->box_max.z) * 0.5f};
+    RwV3 view_dir = v3_sub(eye, centre);
+    if (!v3_normalize(&view_dir)) view_dir = {0, 0, 1};
+    prepare_lights(scene, inv, view_dir);
     const float ambient = scene ? scene->ambient : 1.0f;
     if (++g_stamp == 0) {
         for (VertLight& l : g_vl) l.stamp = 0;
@@ -259,7 +269,7 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         float fi = 31, fs = 0;
         if (!smooth || m->geometry != RW_SOLID) {
             float dif, spec;
-            light_at(p->centre, p->normal, eye, want_spec, &dif, &spec);
+            light_at(p->centre, p->normal, want_spec, &dif, &spec);
             fi = level_i(m, ambient, dif);
             fs = level_s(m, spec);
         }
@@ -309,7 +319,7 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
                 if (smooth) {
                     VertLight& L = g_vl[at[k]];
                     if (L.stamp != g_stamp) {
-                        light_at(vx.p, vx.n, eye, true, &L.dif, &L.spec);
+                        light_at(vx.p, vx.n, true, &L.dif, &L.spec);
                         L.stamp = g_stamp;
                     }
                     q[k].i = level_i(m, ambient, L.dif);
