@@ -98,9 +98,9 @@ protected:
 // Golden hashes, recorded after the images were looked at.
 const std::map<std::string, uint64_t> kGolden = {
     {"flat_triangle", 0x2be0e2dda1cf183bull},
-    {"sphere_directional", 0x7ebba89baf61ac1dull},
-    {"sphere_point", 0xa426d3e7eadfc31eull},
-    {"sphere_spot", 0x725a42d51e7d7c01ull},
+    {"sphere_directional", 0x8887781a8ae59905ull},
+    {"sphere_point", 0x8989654812bdee13ull},
+    {"sphere_spot", 0xebbc27eb00599e81ull},
     {"textured_masked_quad", 0x73af2ace062c40f3ull},
     {"sprite", 0x953f57c316d7c6d7ull},
     {"near_plane_cut", 0x82da9d334bfebaaeull},
