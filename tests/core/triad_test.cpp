@@ -228,8 +228,9 @@ TEST_F(TriadTest, NextWorldOrLevelEnd) {
     EXPECT_EQ(game.triad_index, 1u);
     EXPECT_EQ(game.current_level, 1u);
 
+    Level* second = game_level(&game, game.current_level);
+    level_setup_teams(&game, second);
     game.mode = MODE_3D;
-    level->current_world = 0;
     local_player->active = 0;
     mode_transition(&game, RUN_NEXT, nullptr);
     EXPECT_EQ(game.mode, MODE_2D);
