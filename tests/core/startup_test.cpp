@@ -196,7 +196,10 @@ TEST_F(StartupTest, PlayModeTheCardCannotShow) {
 }
 
 TEST_F(StartupTest, GameScriptMissing) {
-    dir->write("varno.scr", "SETMODELPATH (models\\)\nENDSCRIPT");  // no RES file at all
+    // A RES file opened after the game's own gives a team count script that
+    // cannot run.
+    dir->write("over.res", ResBuilder().text("gteamscr", "game_teams (0)").build());
+    dir->write("varno.scr", "ADDRESFILE (varno.res)\nADDRESFILE (over.res)\nENDSCRIPT");
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
