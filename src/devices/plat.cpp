@@ -2,10 +2,9 @@
 #include "devices/plat.h"
 
 #include "devices/joy.h"
-#include "platform/host/host.h"
+#include "platform/kit3d/rw.h"
 
 #include <algorithm>
-#include <cstring>
 
 uint32_t plat_random_seed = 0;
 
@@ -15,28 +14,10 @@ int64_t g_free_override = -1;
 int32_t g_mouse_centre_x = 160;
 int32_t g_mouse_centre_y = 100;
 
-constexpr int kDeviceMouseMotion = 1018;  // value 0, {dx, dy, buttons}: the motion since the last read
-constexpr int kDevicePointer = 1011;      // value 0, five values: the pointer image
-
-// The display device's mouse requests, as the 3D kit's display device answers
-// them; until the kit's display stands behind the screen, straight from the
-// host's mouse. The pointer image is kept for the display that draws it.
-int32_t g_pointer[5] = {0, 0, 0, 0, 0};
-
-int display_device_control(int code, int value, void* block) {
-    if (value != 0 || !block) return 0;
-    if (code == kDeviceMouseMotion) {
-        const HostMouse m = host_mouse_read(true);
-        const int32_t buttons = ((m.buttons & 1) ? 2 : 0) | ((m.buttons & 2) ? 8 : 0);
-        const int32_t out[3] = {m.dx, m.dy, buttons};
-        std::memcpy(block, out, sizeof out);
-        return 1;
-    }
-    if (code == kDevicePointer) {
-        std::memcpy(g_pointer, block, sizeof g_pointer);
-        return 1;
-    }
-    return 0;
+// The mouse requests of the 3D kit's display device. Before the kit opens its
+// display there is no device to ask: the mouse reads as still.
+int display_control(int code, void* block, int size) {
+    return rw_is_open() ? rw_device_control(code, 0, block, size) : 0;
 }
 
 }  // namespace
@@ -77,8 +58,8 @@ int32_t plat_mouse_centre_x() { return g_mouse_centre_x; }
 int32_t plat_mouse_centre_y() { return g_mouse_centre_y; }
 
 int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons) {
-    int32_t block[3] = {0, 0, 0};
-    display_device_control(kDeviceMouseMotion, 0, block);
+    int32_t block[3] = {0, 0, 0};  // dx, dy, buttons; the read resets the motion
+    display_control(RW_CTL_POINTER_MOTION, block, sizeof block);
     *x = g_mouse_centre_x + block[0];
     *y = g_mouse_centre_y + block[1];
     *buttons = block[2];
@@ -87,7 +68,7 @@ int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons) {
 
 void plat_mouse_pointer(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
     int32_t block[5] = {a, b, c, d, e};
-    display_device_control(kDevicePointer, 0, block);
+    display_control(RW_CTL_POINTER_IMAGE, block, sizeof block);
 }
 
 int plat_joystick_read(int32_t* x, int32_t* y, int32_t* buttons) {

@@ -3,7 +3,7 @@
 
 #include "core/mem.h"
 #include "platform/host/host.h"
-#include "platform/pc/screen.h"
+#include "platform/kit3d/rw.h"
 
 #include <climits>
 #include <cstdio>
@@ -13,9 +13,26 @@ namespace {
 int32_t g_counter = 0;
 constexpr int kMaxSide = 4096;
 
-// The screen the snapshot reads: the PC screen the display shows.
-SnapScreen read_display() {
-    return SnapScreen{pc_screen_width(), pc_screen_height(), 8, pc_screen_pixels(), pc_screen_pitch(), pc_screen_dac()};
+// The display as the 3D kit's display device gives it back, whatever drew it:
+// its size and depth, its palette, and the pixels (in `pixels`, which this
+// allocates). False when there is no display to read.
+bool read_display(SnapScreen* screen, uint8_t* palette, uint8_t** pixels) {
+    int32_t w = 0, h = 0, depth = 0;
+    if (!rw_is_open() || !rw_device_query(RW_OPT_WIDTH, &w, sizeof w) || !rw_device_query(RW_OPT_HEIGHT, &h, sizeof h) ||
+        !rw_device_query(RW_OPT_DEPTH, &depth, sizeof depth))
+        return false;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    const int bytes_per_pixel = depth == 8 ? 1 : 2;
+    if (depth == 8 && !rw_device_query(RW_QUERY_PALETTE, palette, SNAP_MAP_BYTES)) return false;
+    *pixels = static_cast<uint8_t*>(mem_try_get(w * h * bytes_per_pixel));
+    if (!*pixels) return false;
+    if (!rw_device_read_screen(0, 0, w, h, *pixels)) {
+        mem_free(*pixels);
+        *pixels = nullptr;
+        return false;
+    }
+    *screen = SnapScreen{w, h, depth, *pixels, w * bytes_per_pixel, depth == 8 ? palette : nullptr};
+    return true;
 }
 
 uint8_t* put32be(uint8_t* p, uint32_t v) {
@@ -68,14 +85,20 @@ void snap_encode(const SnapScreen& s, uint8_t* out) {
 }
 
 int snap_write_ras(const char* name) {
-    const SnapScreen screen = read_display();
+    if (!name) return 1;
+    SnapScreen screen{};
+    uint8_t palette[SNAP_MAP_BYTES];
+    uint8_t* pixels = nullptr;
+    if (!read_display(&screen, palette, &pixels)) return 1;
     const size_t size = snap_file_size(screen);
-    if (!name || size == 0 || size > INT_MAX) return 1;
-    auto* bytes = static_cast<uint8_t*>(mem_try_get(static_cast<int>(size)));
-    if (!bytes) return 1;
-    snap_encode(screen, bytes);
-    const bool ok = host_write_file(name, bytes, size);
+    auto* bytes = size && size <= INT_MAX ? static_cast<uint8_t*>(mem_try_get(static_cast<int>(size))) : nullptr;
+    bool ok = bytes != nullptr;
+    if (ok) {
+        snap_encode(screen, bytes);
+        ok = host_write_file(name, bytes, size);
+    }
     mem_free(bytes);
+    mem_free(pixels);
     return ok ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
-// Screen snapshots: the current screen saved as a Sun raster image "snapN.ras"
-// in the current folder, N counting up from 0 and skipping files that exist.
+// Screen snapshots: the screen, read back from the 3D kit's display device
+// whatever drew it, saved as a Sun raster image "snapN.ras" in the current
+// folder, N counting up from 0 and skipping files that exist.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ struct SnapScreen {
 
 // Writes the next free "snapN.ras"; 0 on success, 1 on failure.
 int snap_take();
-// Writes the screen to the file; 0 on success, 1 on failure (nothing is left
-// behind: the file is written whole or not at all).
+// Writes the screen to the file; 0 on success, 1 on failure (no display open,
+// or the file could not be written whole: nothing is left behind then).
 int snap_write_ras(const char* name);
 // The file's size for a screen, 0 for a size it cannot hold; and its bytes.
 size_t snap_file_size(const SnapScreen& screen);

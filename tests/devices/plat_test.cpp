@@ -1,6 +1,7 @@
 #include "devices/plat.h"
 
 #include "platform/host/host_internal.h"
+#include "platform/kit3d/rw.h"
 #include "platform/pc/dpmi.h"
 
 #include <gtest/gtest.h>
@@ -74,21 +75,37 @@ TEST(Plat, MouseReadsAsMotionFromTheCentre) {
     host_mouse_read(true);  // no motion left over
     plat_set_mouse_centre(320, 240);
     int32_t x = 0, y = 0, buttons = -1;
-    EXPECT_EQ(plat_mouse_read(&x, &y, &buttons), 0);
+    host_mouse_add_motion(5, 5);
+    EXPECT_EQ(plat_mouse_read(&x, &y, &buttons), 0);  // no display device yet: still
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 240);
     EXPECT_EQ(buttons, 0);
+
+    int error = 0;
+    ASSERT_EQ(rw_open("DOSMOUSE", &error, 0, nullptr), 1);
+    host_mouse_read(true);
+    plat_mouse_read(&x, &y, &buttons);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
     host_mouse_add_motion(-12, 7);
     host_mouse_set_button(1, true);
-    host_mouse_set_button(2, true);
     plat_mouse_read(&x, &y, &buttons);
     EXPECT_EQ(x, 308);
     EXPECT_EQ(y, 247);
-    EXPECT_EQ(buttons, 2 | 8);
+    const int32_t left = buttons;
+    EXPECT_NE(left, 0);
+    host_mouse_set_button(1, false);
+    host_mouse_set_button(2, true);
     plat_mouse_read(&x, &y, &buttons);  // the read took the motion
     EXPECT_EQ(x, 320);
-    host_mouse_set_button(1, false);
+    EXPECT_NE(buttons, 0);
+    EXPECT_NE(buttons, left);
     host_mouse_set_button(2, false);
+    plat_mouse_read(&x, &y, &buttons);
+    EXPECT_EQ(buttons, 0);
+    plat_mouse_pointer(1, 2, 3, 4, 5);
+    EXPECT_EQ(rw_error_take(), 0);  // the kit took both requests
+    rw_close();
     plat_set_mouse_centre(160, 100);
 }
 

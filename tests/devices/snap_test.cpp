@@ -1,6 +1,7 @@
 #include "devices/snap.h"
 
 #include "devices/vid.h"
+#include "platform/kit3d/rw.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/video.h"
 #include "support/exit_hook.h"
@@ -22,7 +23,11 @@ void screen_in_mode(uint8_t mode) {
     pc_video_install(PcVideoCardConfig{});
     vid_forget_card();
     ASSERT_EQ(vid_set_mode(mode), 1);
-    const int w = pc_screen_width(), h = pc_screen_height();
+    rw_close();
+    const int w = mode == 1 ? 320 : 640, h = mode == 1 ? 200 : 480;
+    const RwOpenOption options[3] = {{RW_OPT_WIDTH, w}, {RW_OPT_HEIGHT, h}, {RW_OPT_DEPTH, 8}};
+    int error = 0;
+    ASSERT_EQ(rw_open("DOSMOUSE", &error, 3, options), 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) pc_screen_pixels()[y * w + x] = static_cast<uint8_t>(x + 3 * y);
     for (int i = 0; i < 768; ++i) pc_screen_dac()[i] = static_cast<uint8_t>(i % 64);
@@ -58,6 +63,7 @@ TEST(Snap, EightBitScreensInSunRasterFormat) {
                 ASSERT_EQ(uint8_t(f[800 + y * c.w + x]), uint8_t(x + 3 * y)) << x << "," << y;
         EXPECT_EQ(uint8_t(f[c.size - 1]), uint8_t(c.w - 1 + 3 * (c.h - 1)));
     }
+    rw_close();
 }
 
 TEST(Snap, NeverOverwritesAnEarlierSnapshot) {
@@ -71,6 +77,7 @@ TEST(Snap, NeverOverwritesAnEarlierSnapshot) {
     EXPECT_EQ(dir.read("SNAP2.RAS"), "and me");
     for (const char* made : {"snap1.ras", "snap3.ras", "snap4.ras"}) EXPECT_EQ(dir.read(made).size(), 64800u) << made;
     EXPECT_FALSE(std::filesystem::exists("snap5.ras"));
+    rw_close();
 }
 
 TEST(Snap, AFailedWriteIsAFailureAndLeavesNothing) {
@@ -78,6 +85,8 @@ TEST(Snap, AFailedWriteIsAFailureAndLeavesNothing) {
     screen_in_mode(1);
     EXPECT_EQ(snap_write_ras("nofolder\\snap0.ras"), 1);
     EXPECT_EQ(snap_write_ras(nullptr), 1);
+    rw_close();
+    EXPECT_EQ(snap_write_ras("snap0.ras"), 1);  // no display to read
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

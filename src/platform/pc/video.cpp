@@ -37,10 +37,6 @@ bool g_installed = false;
 
 uint8_t* vram() { return pc_screen_pixels(); }
 
-void install_default() {
-    if (!g_installed) pc_video_install(PcVideoCardConfig{});
-}
-
 uint32_t granularity_bytes() {
     const uint32_t g = g_card.config.granularity_kb ? g_card.config.granularity_kb : 64;
     return g * 1024;
@@ -203,16 +199,26 @@ void vbe(PcRealRegs& r) {
     }
 }
 
-}  // namespace
-
-void pc_video_install(const PcVideoCardConfig& config) {
+void put_in(const PcVideoCardConfig& config) {
     g_installed = true;
     g_card = Card{};
     g_card.config = config;
-    std::memset(pc_screen_dac(), 0, 768);
     write_rom();
     pc_set_code(kPmTable + kPmWindowFnOffset, config.window_function ? pm_window_function : nullptr);
     pc_set_real_int_handler(0x10, pc_video_bios);
+}
+
+// The machine's own card, put in on first use. Its memory and DAC are left as
+// they are: whatever drew on the screen before keeps its picture and palette.
+void install_default() {
+    if (!g_installed) put_in(PcVideoCardConfig{});
+}
+
+}  // namespace
+
+void pc_video_install(const PcVideoCardConfig& config) {
+    put_in(config);
+    std::memset(pc_screen_dac(), 0, 768);
     set_mode(3, true);
 }
 
