@@ -198,6 +198,12 @@ uint8_t script_run(ScriptState* s, std::string* error_name, std::string* error_t
     char* file_text = nullptr;
     if (s->source == 1) {
         void* data = res_open(s->resource_name.c_str(), &entry);
+        // Only the raw-byte types hold text; another type's loaded form is a
+        // record, not entry->size bytes.
+        if (data && entry && entry->type != RES_TEXT && entry->type != RES_COPY) {
+            res_release_entry(entry);
+            data = nullptr;
+        }
         if (!data || !entry) {
             err_log(s->resource_name.c_str(), "Couldn't open resource for Script.");
             *error_name = s->resource_name.substr(0, 99);

@@ -6,6 +6,7 @@
 #include "core/mem.h"
 #include "core/res.h"
 #include "core/script.h"
+#include "core/startscript.h"
 #include "devices/clock.h"
 #include "devices/kbd.h"
 #include "devices/plat.h"
@@ -36,6 +37,16 @@ int game_startup() {
     std::printf("Memory status ---- %d bytes free.\n\n", static_cast<int>(free_bytes));
     if (!res_init(300, free_bytes)) {
         err_message_screen(1, nullptr, -1);
+        return -1;
+    }
+    // The start script opens the RES files and may move the folders.
+    char start_script[GAME_PATH_CHARS + 16] = "varno.scr";
+    char config_folder[GAME_PATH_CHARS] = "";
+    if (plat_config_dir(config_folder, sizeof config_folder))
+        std::snprintf(start_script, sizeof start_script, "%s%s", config_folder, "varno.scr");
+    std::string why;
+    if (!script_run_startup(start_script, &why)) {
+        err_log("resfiles", (std::string("Couldn't run the start script ") + start_script + ": " + why).c_str());
         return -1;
     }
     if (!kbd_install()) {

@@ -1,6 +1,7 @@
 // The PC services the devices call: interrupt vectors, I/O ports and the
 // interrupt flag, over the host. The keyboard controller delivers the host's
-// scan-code bytes on port 60h and raises IRQ1 (vector 9), as on a PC.
+// scan-code bytes on port 60h and raises IRQ1 (vector 9), as on a PC; the game
+// port (gameport.h) and the video card's ports (video.h) answer theirs.
 #pragma once
 
 #include <cstdint>

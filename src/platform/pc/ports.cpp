@@ -2,6 +2,8 @@
 #include "platform/pc/pc.h"
 
 #include "platform/host/host.h"
+#include "platform/pc/gameport.h"
+#include "platform/pc/video.h"
 
 #include <deque>
 
@@ -40,11 +42,15 @@ void pc_set_vector(int vector, PcIsr isr) {
 
 uint8_t pc_inb(uint16_t port) {
     if (port == 0x60) return g_port60;
+    uint8_t v = 0xFF;  // a port nothing answers
+    if (pc_gameport_in(port, &v) || pc_video_in(port, &v)) return v;
     return 0xFF;
 }
 
 void pc_outb(uint16_t port, uint8_t value) {
     if (port == 0x20 && value == 0x20) ++g_eoi;
+    if (pc_gameport_out(port, value)) return;
+    pc_video_out(port, value);
 }
 
 void pc_disable_interrupts() { ++g_disable_depth; }

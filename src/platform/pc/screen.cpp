@@ -5,7 +5,8 @@
 
 namespace {
 
-uint8_t g_pixels[PC_SCREEN_MAX_W * PC_SCREEN_MAX_H];
+uint8_t g_pixels[PC_SCREEN_MEMORY];
+static_assert(PC_SCREEN_MEMORY >= PC_SCREEN_MAX_W * PC_SCREEN_MAX_H);
 uint8_t g_dac[768];
 int g_width = 320;
 int g_height = 200;

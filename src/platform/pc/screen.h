@@ -7,9 +7,12 @@
 
 constexpr int PC_SCREEN_MAX_W = 640;
 constexpr int PC_SCREEN_MAX_H = 480;
+// The video card's memory, whose start the screen shows.
+constexpr int PC_SCREEN_MEMORY = 512 * 1024;
 
-// The frame buffer: PC_SCREEN_MAX_W x PC_SCREEN_MAX_H bytes; the visible part
-// is width x height with rows of pc_screen_pitch() bytes.
+// The frame buffer: PC_SCREEN_MEMORY bytes (at least PC_SCREEN_MAX_W x
+// PC_SCREEN_MAX_H); the visible part is width x height with rows of
+// pc_screen_pitch() bytes from the start.
 uint8_t* pc_screen_pixels();
 int pc_screen_width();
 int pc_screen_height();

@@ -1,0 +1,323 @@
+// Golden images of small scenes rendered headless, compared by a hash of the
+// raster; each image is also written as a PNG under the build folder's
+// golden/ for a person to look at. A guard band around every raster and the
+// pixels outside the viewport must stay untouched.
+#include <cstring>
+#include <map>
+
+#include "kit3d_fixture.h"
+
+using namespace kit3d_test;
+
+namespace {
+
+// 16x16 8-bit BMP: a checkerboard of two colours (and a 24-bit form).
+std::vector<uint8_t> checker_bmp(int bpp) {
+    const int w = 16, h = 16, row = (w * bpp / 8 + 3) / 4 * 4;
+    const int pal = bpp == 8 ? 256 * 4 : 0;
+    const int off = 14 + 40 + pal, size = off + row * h;
+    std::vector<uint8_t> b(static_cast<size_t>(size), 0);
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(&b[static_cast<size_t>(at)], &v, 4); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(size));
+    put32(10, static_cast<uint32_t>(off));
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = static_cast<uint8_t>(bpp);
+    if (bpp == 8) {
+        // entry 1 yellow, entry 2 blue (stored b, g, r, 0)
+        b[54 + 4] = 0, b[54 + 5] = 255, b[54 + 6] = 255;
+        b[54 + 8] = 255, b[54 + 9] = 0, b[54 + 10] = 0;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool on = ((x / 4) + (y / 4)) % 2 == 0;
+            uint8_t* p = &b[static_cast<size_t>(off + y * row + x * bpp / 8)];
+            if (bpp == 8) {
+                *p = on ? 1 : 2;
+            } else {
+                p[0] = on ? 0 : 255;
+                p[1] = on ? 255 : 0;
+                p[2] = on ? 255 : 0;
+            }
+        }
+    return b;
+}
+
+// 16x16 24-bit BMP: white disc on black.
+std::vector<uint8_t> disc_bmp() {
+    std::vector<uint8_t> b = checker_bmp(24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float dx = x - 7.5f, dy = y - 7.5f;
+            const uint8_t v = dx * dx + dy * dy < 49 ? 255 : 0;
+            uint8_t* p = &b[static_cast<size_t>(54 + y * 48 + x * 3)];
+            p[0] = p[1] = p[2] = v;
+        }
+    return b;
+}
+
+class KitRender : public KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        cam = rw_camera_create(W, H, nullptr);
+        ASSERT_NE(cam, nullptr);
+        scene = rw_scene_create();
+        rw_camera_set_background(cam, 0.0f, 0.0f, 0.3f);
+        rw_camera_set_viewwindow(cam, 1.0f, static_cast<float>(H) / W);
+    }
+
+    // Renders the scene (or the given extra scene too) and checks guard bands.
+    uint64_t frame(const std::string& name, Scene* second = nullptr) {
+        rw_camera_begin_update(cam, 0);
+        rw_camera_clear(cam);
+        rw_scene_render(scene);
+        if (second) rw_scene_render(second);
+        rw_camera_end_update(cam);
+        EXPECT_TRUE(kit_raster_guard_intact(rw_camera_get_raster(cam))) << name;
+        EXPECT_EQ(rw_error_get(), 0) << name;
+        save_png(cam, name);
+        return hash_view(cam);
+    }
+
+    Light* sun() {
+        Light* l = rw_light_create(RW_LIGHT_DIRECTIONAL, 0.5f, -0.6f, 1.0f, 1.0f);
+        rw_scene_add_light(scene, l);
+        return l;
+    }
+
+    static constexpr int W = 160, H = 120;
+    Camera* cam = nullptr;
+    Scene* scene = nullptr;
+};
+
+// Golden hashes, recorded after the images were looked at.
+const std::map<std::string, uint64_t> kGolden = {
+    {"flat_triangle", 0x2be0e2dda1cf183bull},
+    {"sphere_directional", 0x8887781a8ae59905ull},
+    {"sphere_point", 0x8989654812bdee13ull},
+    {"sphere_spot", 0xebbc27eb00599e81ull},
+    {"textured_masked_quad", 0x73af2ace062c40f3ull},
+    {"sprite", 0x953f57c316d7c6d7ull},
+    {"near_plane_cut", 0x82da9d334bfebaaeull},
+    {"two_scenes", 0x07f4b90c6a31851eull},
+    {"backdrop_offset", 0x02e3f87c4aa66ee3ull},
+};
+
+void expect_golden(const std::string& name, uint64_t h) {
+    auto it = kGolden.find(name);
+    ASSERT_NE(it, kGolden.end());
+    EXPECT_EQ(h, it->second) << name << " changed: look at golden/" << name << ".png";
+}
+
+}  // namespace
+
+TEST_F(KitRender, FlatTriangle) {
+    material(1, 0, 0, 0.3f, 0.7f, 0);
+    Clump* c = rw_clump_create(3, 1);
+    rw_clump_add_vertex(c, -1, -1, 4);
+    rw_clump_add_vertex(c, 0, 1, 4);
+    rw_clump_add_vertex(c, 1, -0.8f, 4);
+    const int idx[3] = {1, 2, 3};
+    ASSERT_NE(rw_clump_add_polygon(c, 3, idx), nullptr);
+    rw_clump_finish(c);
+    rw_scene_add_clump(scene, c);
+    sun();
+    expect_golden("flat_triangle", frame("flat_triangle"));
+    // The triangle's colour is one entry of the red ramp, not the background.
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    const uint8_t centre = px[(H / 2) * W + W / 2];
+    EXPECT_GE(centre, 16 + 24);
+    EXPECT_LT(centre, 16 + 48);
+}
+
+TEST_F(KitRender, SmoothSphereUnderEachLight) {
+    material(0.2f, 1, 0.2f, 0.1f, 0.8f, 0.6f, RW_VERTEX);
+    Clump* ball = sphere(1.0f, 16, 24);
+    Matrix* m = rw_matrix_create();
+    rw_matrix_translate(m, 0, 0, 4, RW_REPLACE);
+    rw_clump_transform(ball, m, RW_REPLACE);
+    rw_scene_add_clump(scene, ball);
+
+    Light* l = sun();
+    expect_golden("sphere_directional", frame("sphere_directional"));
+    rw_light_destroy(l);
+
+    l = rw_light_create(RW_LIGHT_POINT, -2, 2, 1, 1.0f);
+    rw_scene_add_light(scene, l);
+    expect_golden("sphere_point", frame("sphere_point"));
+    rw_light_destroy(l);
+
+    l = rw_light_create(RW_LIGHT_SPOT, 0, 0, 0, 1.0f);
+    rw_light_set_direction(l, 0.15f, 0.15f, 1);
+    rw_light_set_cone_angle(l, 12);
+    rw_scene_add_light(scene, l);
+    expect_golden("sphere_spot", frame("sphere_spot"));
+    rw_matrix_destroy(m);
+}
+
+TEST_F(KitRender, TexturedMaskedQuad) {
+    const std::vector<uint8_t> tex_bytes = checker_bmp(8), mask_bytes = disc_bmp();
+    Raster* tex_raster = rw_raster_read_memory(tex_bytes.data(), tex_bytes.size(), 0);
+    ASSERT_NE(tex_raster, nullptr);
+    Texture* t = rw_texture_create(tex_raster);
+    Raster* mask = rw_raster_read_memory(mask_bytes.data(), mask_bytes.size(), 0);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(rw_texture_apply_mask(t, mask), nullptr);
+    Material* m = material(1, 1, 1, 0.4f, 0.6f, 0);
+    rw_material_set_texture(m, t);
+    // A quad leaning away, so perspective shows.
+    Clump* c = rw_clump_create(4, 1);
+    rw_clump_add_vertex(c, -1.5f, -1, 3);
+    rw_clump_add_vertex(c, 1.5f, -1, 3);
+    rw_clump_add_vertex(c, 1.5f, 1, 6);
+    rw_clump_add_vertex(c, -1.5f, 1, 6);
+    rw_clump_set_vertex_uv(c, 1, 0, 2);
+    rw_clump_set_vertex_uv(c, 2, 2, 2);
+    rw_clump_set_vertex_uv(c, 3, 2, 0);
+    rw_clump_set_vertex_uv(c, 4, 0, 0);
+    const int idx[4] = {1, 4, 3, 2};
+    rw_clump_add_polygon(c, 4, idx);
+    rw_clump_finish(c);
+    rw_scene_add_clump(scene, c);
+    sun();
+    expect_golden("textured_masked_quad", frame("textured_masked_quad"));
+    rw_raster_destroy(tex_raster);
+    rw_raster_destroy(mask);
+    rw_texture_destroy(t);
+}
+
+TEST_F(KitRender, SpriteFacesTheCamera) {
+    const std::vector<uint8_t> tex_bytes = checker_bmp(24), mask_bytes = disc_bmp();
+    Raster* r = rw_raster_read_memory(tex_bytes.data(), tex_bytes.size(), 0);
+    Texture* t = rw_texture_create(r);
+    Raster* mask = rw_raster_read_memory(mask_bytes.data(), mask_bytes.size(), 0);
+    rw_texture_apply_mask(t, mask);
+    Clump* s = rw_raster_make_sprite(t);
+    ASSERT_NE(s, nullptr);
+    Matrix* m = rw_matrix_create();
+    // Turning the sprite does not turn its picture.
+    rw_matrix_rotate(m, 0, 1, 0, 60, RW_REPLACE);
+    rw_matrix_translate(m, 0.5f, 0, 5, RW_POSTCONCAT);
+    rw_clump_transform(s, m, RW_REPLACE);
+    rw_scene_add_clump(scene, s);
+    expect_golden("sprite", frame("sprite"));
+    rw_camera_begin_update(cam, 0);
+    RwRect rect;
+    EXPECT_EQ(rw_clump_screen_rect(s, &rect), 1);
+    // 2 units at distance 5, 90 degrees across 160 pixels: 32 pixels wide.
+    EXPECT_NEAR(rect.w, 32, 2);
+    EXPECT_NEAR(rect.h, 32, 2);
+    EXPECT_NEAR(rect.x + rect.w / 2, 80 + 8, 2);
+    rw_camera_end_update(cam);
+    rw_matrix_destroy(m);
+    rw_texture_destroy(t);
+    rw_raster_destroy(r);
+    rw_raster_destroy(mask);
+}
+
+TEST_F(KitRender, PolygonCutByTheNearPlane) {
+    material(0.8f, 0.8f, 0.8f, 0.5f, 0.5f, 0);
+    // A floor running from behind the camera far ahead.
+    Clump* c = rw_clump_create(4, 1);
+    rw_clump_add_vertex(c, -3, -1, -5);
+    rw_clump_add_vertex(c, 3, -1, -5);
+    rw_clump_add_vertex(c, 3, -1, 20);
+    rw_clump_add_vertex(c, -3, -1, 20);
+    const int idx[4] = {1, 4, 3, 2};
+    rw_clump_add_polygon(c, 4, idx);
+    rw_clump_finish(c);
+    rw_scene_add_clump(scene, c);
+    sun();
+    rw_camera_set_near_clip(cam, 0.1f);
+    expect_golden("near_plane_cut", frame("near_plane_cut"));
+    // The rows below the horizon are floor all the way down.
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    EXPECT_EQ(px[(H - 1) * W + W / 2], px[(H * 3 / 4) * W + W / 2]);
+}
+
+TEST_F(KitRender, TwoScenesLayered) {
+    material(0, 0, 1, 0.4f, 0.6f, 0);
+    rw_scene_add_clump(scene, quad(-2, -2, 2, 2, 8));
+    sun();
+    Scene* front = rw_scene_create();
+    material(1, 1, 0, 0.4f, 0.6f, 0, RW_VERTEX);
+    Clump* ball = sphere(0.6f, 8, 12);
+    Matrix* m = rw_matrix_create();
+    rw_matrix_translate(m, 0.5f, 0.3f, 4, RW_REPLACE);
+    rw_clump_transform(ball, m, RW_REPLACE);
+    rw_scene_add_clump(front, ball);
+    rw_scene_add_light(front, rw_light_duplicate(rw_light_create(RW_LIGHT_DIRECTIONAL, 0, 0, 1, 1)));
+    expect_golden("two_scenes", frame("two_scenes", front));
+    rw_matrix_destroy(m);
+}
+
+TEST_F(KitRender, BackdropWithOffset) {
+    const std::vector<uint8_t> bytes = checker_bmp(8);
+    Raster* b = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(b, nullptr);
+    rw_camera_set_backdrop(cam, b);
+    rw_camera_set_backdrop_offset(cam, 3, 2);
+    rw_camera_set_backdrop_viewport(cam, 10, 20, 100, 60);
+    expect_golden("backdrop_offset", frame("backdrop_offset"));
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    const uint8_t* bp = rw_raster_lock(b);
+    // Pixel (10, 20) of the view shows backdrop pixel (3, 2); (0, 0) the background.
+    EXPECT_EQ(px[20 * W + 10], bp[2 * 16 + 3]);
+    EXPECT_EQ(px[20 * W + 10 + 13], bp[2 * 16 + 0]);  // wraps across
+    EXPECT_NE(px[0], bp[0]);
+    rw_raster_destroy(b);
+    EXPECT_EQ(rw_camera_get_backdrop(cam), nullptr);
+}
+
+// Geometry far past every edge of a viewport smaller than the raster touches
+// neither the guard bands nor the pixels outside the viewport.
+TEST_F(KitRender, DrawsStayInsideTheViewport) {
+    Raster* r = rw_camera_get_raster(cam);
+    std::memset(rw_raster_lock(r), 7, static_cast<size_t>(W * H));
+    rw_camera_set_viewport(cam, 0, 0, 100, 70);
+    material(1, 0, 1, 0.5f, 0.5f, 0.5f, RW_VERTEX);
+    Clump* big = sphere(3.0f, 12, 16);
+    Matrix* m = rw_matrix_create();
+    rw_matrix_translate(m, 1, -1, 2.5f, RW_REPLACE);
+    rw_clump_transform(big, m, RW_REPLACE);
+    rw_scene_add_clump(scene, big);
+    rw_scene_add_clump(scene, quad(-50, -50, 50, 50, 0.5f));
+    sun();
+    rw_camera_set_near_clip(cam, 0.3f);
+    rw_camera_begin_update(cam, 0);
+    rw_scene_render(scene);
+    rw_camera_end_update(cam);
+    EXPECT_TRUE(kit_raster_guard_intact(r));
+    const uint8_t* px = rw_raster_lock(r);
+    int changed_inside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (x < 100 && y < 70) changed_inside += px[y * W + x] != 7;
+            else ASSERT_EQ(px[y * W + x], 7) << x << "," << y;
+        }
+    EXPECT_GT(changed_inside, 100 * 70 / 2);
+    rw_matrix_destroy(m);
+}
+
+TEST_F(KitRender, HiddenClumpsAndDirectRender) {
+    material(1, 0, 0, 1, 0, 0);
+    Clump* c = quad(-1, -1, 1, 1, 4);
+    rw_scene_add_clump(scene, c);
+    rw_clump_set_render_state(c, RW_HIDDEN);
+    const uint64_t empty = frame("hidden");
+    rw_clump_set_render_state(c, RW_SHOWN);
+    const uint64_t shown = frame("shown");
+    EXPECT_NE(empty, shown);
+    // The same clump drawn directly, outside any scene, gives the same picture.
+    rw_scene_remove_clump(c);
+    rw_camera_begin_update(cam, 0);
+    rw_camera_clear(cam);
+    ASSERT_NE(rw_clump_render(c), nullptr);
+    rw_camera_end_update(cam);
+    EXPECT_EQ(hash_view(cam), shown);
+}
