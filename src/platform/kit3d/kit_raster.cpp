@@ -13,7 +13,10 @@ namespace {
 constexpr float kGuard = 32000.0f;  // beyond this, polygons are cut in 2D first
 constexpr int kSeg = 16;
 
-inline int fx(float v) { return static_cast<int>(v * 65536.0f); }
+// Clamps, taking NaN to the low end, so no NaN reaches an integer.
+inline float clampf(float v, float lo, float hi) { return !(v > lo) ? lo : v < hi ? v : hi; }
+
+inline int fx(float v) { return static_cast<int>(clampf(v, -32767.0f, 32767.0f) * 65536.0f); }
 
 // ceil without a library call (the coordinates are far inside int range).
 inline int iceil(float v) {
@@ -56,7 +59,7 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
         }
     } else if constexpr (KIND == PAINT_SMOOTH) {
         // Levels clamped at both ends of the span, so every step stays in range.
-        auto lv = [](float v, float hi) { return fx(std::clamp(v, 0.0f, hi)); };
+        auto lv = [](float v, float hi) { return fx(clampf(v, 0.0f, hi)); };
         const float last = static_cast<float>(n > 1 ? n - 1 : 1);
         int i = lv(sp.i, 31.99f), s = lv(sp.s, 7.99f);
         const int di = n > 1 ? static_cast<int>((lv(sp.i + sp.di * last, 31.99f) - i) / last) : 0;
@@ -82,8 +85,8 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
         const float last = static_cast<float>(n > 1 ? n - 1 : 1);
         int lev = 0, dlev = 0;
         if constexpr (KIND == PAINT_TEX_SMOOTH) {
-            lev = fx(std::clamp(sp.i, 0.0f, 31.99f));
-            dlev = n > 1 ? static_cast<int>((fx(std::clamp(sp.i + sp.di * last, 0.0f, 31.99f)) - lev) / last) : 0;
+            lev = fx(clampf(sp.i, 0.0f, 31.99f));
+            dlev = n > 1 ? static_cast<int>((fx(clampf(sp.i + sp.di * last, 0.0f, 31.99f)) - lev) / last) : 0;
         }
         const uint8_t* row = table + (p.level << 8);
         float uw = sp.uw, vw = sp.vw;
@@ -98,8 +101,8 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
             const float u1 = uw1 * rw1, v1 = vw1 * rw1;
             int u = wrap_fx(u0, p.lw), v = wrap_fx(v0, p.lh);
             const float kseg = 65536.0f / fseg;
-            const int du = static_cast<int>(std::clamp((u1 - u0) * kseg, -1e9f, 1e9f));
-            const int dv = static_cast<int>(std::clamp((v1 - v0) * kseg, -1e9f, 1e9f));
+            const int du = static_cast<int>(clampf((u1 - u0) * kseg, -1e9f, 1e9f));
+            const int dv = static_cast<int>(clampf((v1 - v0) * kseg, -1e9f, 1e9f));
             for (int k = 0; k < seg; ++k, ++x, w += dw, u += du, v += dv) {
                 if (w > z[x]) {
                     const int at = ((v >> vshift) & vmask) | ((u >> 16) & mu);
@@ -286,7 +289,7 @@ void raster_line(const Target& t, uint8_t colour, const SV& a, const SV& b) {
 
 void raster_sprite(const Target& t, const Paint& p, float x0, float y0, float x1, float y1, float w) {
     if (!(x1 > x0) || !(y1 > y0) || !(w > 0)) return;
-    auto lim = [](float v) { return std::clamp(v, -1e6f, 1e6f); };
+    auto lim = [](float v) { return clampf(v, -1e6f, 1e6f); };
     const int ix0 = std::max(0, static_cast<int>(iceil(lim(x0) - 0.5f)));
     const int ix1 = std::min(t.w, static_cast<int>(iceil(lim(x1) - 0.5f)));
     const int iy0 = std::max(0, static_cast<int>(iceil(lim(y0) - 0.5f)));
@@ -296,11 +299,11 @@ void raster_sprite(const Target& t, const Paint& p, float x0, float y0, float x1
     const float ku = static_cast<float>(tw) / (x1 - x0), kv = static_cast<float>(th) / (y1 - y0);
     const uint8_t* row = p.table + (p.level << 8);
     for (int y = iy0; y < iy1; ++y) {
-        const int tv = std::clamp(static_cast<int>((static_cast<float>(y) + 0.5f - y0) * kv), 0, th - 1);
+        const int tv = static_cast<int>(clampf((static_cast<float>(y) + 0.5f - y0) * kv, 0.0f, static_cast<float>(th - 1)));
         uint8_t* px = t.px + y * t.stride;
         float* z = t.z + y * t.stride;
         for (int x = ix0; x < ix1; ++x) {
-            const int tu = std::clamp(static_cast<int>((static_cast<float>(x) + 0.5f - x0) * ku), 0, tw - 1);
+            const int tu = static_cast<int>(clampf((static_cast<float>(x) + 0.5f - x0) * ku, 0.0f, static_cast<float>(tw - 1)));
             const int at = tv << p.lw | tu;
             if (p.alpha && !p.alpha[at]) continue;
             if (w > z[x]) {

@@ -168,10 +168,10 @@ void light_at(const RwV3& p, const RwV3& n, bool want_spec, float* dif, float* s
     *spec = s;
 }
 
-float level_i(const Material* m, float ambient, float dif) {
-    return std::clamp(m->ambient * ambient + m->diffuse * dif, 0.0f, 1.0f) * 31.0f;
-}
-float level_s(const Material* m, float spec) { return std::clamp(m->specular * spec, 0.0f, 1.0f) * 7.0f; }
+// Light and highlight levels; NaN (from damaged normals) counts as dark.
+float unit(float v) { return !(v > 0.0f) ? 0.0f : v < 1.0f ? v : 1.0f; }
+float level_i(const Material* m, float ambient, float dif) { return unit(m->ambient * ambient + m->diffuse * dif) * 31.0f; }
+float level_s(const Material* m, float spec) { return unit(m->specular * spec) * 7.0f; }
 
 struct ClipV {
     RwV3 c;
