@@ -217,6 +217,9 @@ int world_add_to_scenes(World3D* world) {
         world_scene_add_clump(goal->scene, goal->clump);
         world_scene_add_clump(goal->score_scene, goal->score_clump);
     });
+    // A faceoff's model is drawn in its scene slot too.
+    each(world->faceoffs, world->faceoff_count,
+         [](Faceoff* faceoff) { world_scene_add_clump(faceoff->scene, faceoff->clump); });
     each_player(world, [world](Player* player) {
         if (player->active && player->world == world && player->obj.clump && player->control != CONTROL_REMOTE)
             world_scene_add_clump(player->obj.scene, player->obj.clump);
@@ -243,6 +246,7 @@ int world_remove_from_scenes(World3D* world) {
         world_scene_remove_clump(goal->clump);
         world_scene_remove_clump(goal->score_clump);
     });
+    each(world->faceoffs, world->faceoff_count, [](Faceoff* faceoff) { world_scene_remove_clump(faceoff->clump); });
     each_player(world, [](Player* player) { world_scene_remove_clump(player->obj.clump); });
     each(world->gadgets, world->gadget_count, [](Gadget* gadget) { world_scene_remove_clump(gadget->obj.clump); });
     if (world->shape_ops.hide_sections && world->shape_ops.hide_sections(world) < 0) return -1;
@@ -260,6 +264,7 @@ int world_destroy_clumps(World3D* world) {
         destroy(goal->clump);
         destroy(goal->score_clump);
     });
+    each(world->faceoffs, world->faceoff_count, [](Faceoff* faceoff) { destroy(faceoff->clump); });
     each(world->gadgets, world->gadget_count, [](Gadget* gadget) { destroy(gadget->obj.clump); });
     return 1;
 }
