@@ -175,7 +175,7 @@ int world_add_lights(World3D* world) {
             Light* light = world->lights[k];
             if (light && j > 0) light = rw_light_duplicate(light);
             g_slot_lights[j][k] = light;
-            if (light) rw_scene_add_light(g_scenes[j], light);
+            if (light && g_scenes[j]) rw_scene_add_light(g_scenes[j], light);
         }
     }
     return 0;
@@ -187,10 +187,10 @@ int world_remove_lights(World3D* world) {
     for (uint32_t j = 0; j < world->layers && j < WORLD_MAX_LAYERS; ++j) {
         for (uint32_t k = 0; k < g_slot_light_count[j] && k < WORLD_MAX_LIGHTS; ++k) {
             Light*& light = g_slot_lights[j][k];
-            if (j == 0)
-                rw_scene_remove_light(light);
-            else
+            if (j > 0)
                 rw_light_destroy(light);
+            else if (light)
+                rw_scene_remove_light(light);
             light = nullptr;
         }
         g_slot_light_count[j] = 0;

@@ -16,6 +16,8 @@
 #include "platform/pc/screen.h"
 #include "world_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +276,106 @@ TEST_F(SampleWorld, TheTwoSphereArena) {
     }
     EXPECT_EQ(regions, (std::vector<uint8_t>{SPHERE_SPH0, SPHERE_TUBE, SPHERE_SPH1}));
     EXPECT_TRUE(near3(o.centre, map->centre1, 1e-9));
+}
+
+}  // namespace
+
+namespace {
+
+// The colour and tag of every polygon of a clump and its children.
+struct Paint {
+    std::vector<std::array<float, 3>> colours;
+    std::vector<int> tags;
+};
+Polygon* note_polygon(Polygon* p, void* data) {
+    auto* paint = static_cast<Paint*>(data);
+    RwReal rgb[3];
+    rw_polygon_get_color(p, rgb);
+    paint->colours.push_back({rgb[0], rgb[1], rgb[2]});
+    paint->tags.push_back(rw_polygon_get_tag(p));
+    return p;
+}
+Clump* note_clump(Clump* c, void* data) {
+    rw_clump_for_all_polygons_data(c, note_polygon, data);
+    return c;
+}
+int count(const Paint& paint, std::array<float, 3> colour, int tag) {
+    int n = 0;
+    for (size_t i = 0; i < paint.colours.size(); ++i)
+        if (paint.colours[i] == colour && paint.tags[i] == tag) ++n;
+    return n;
+}
+
+TEST_F(SampleWorld, TeamColoursOnTheModels) {
+    create("world00");
+    Team painted = {};
+    const float colour[3] = {0.9f, 0.5f, 0.1f};
+    std::copy(colour, colour + 3, painted.colour);
+    painted.lighting[0] = 0.7f;
+    world->teams[0] = &painted;
+    world->teams[1] = nullptr;  // a missing team's parts keep their colour
+    world_paint_team_colors(world);
+    Paint paint;
+    rw_clump_for_all_clumps_data(world->clumps[0], note_clump, &paint);
+    EXPECT_EQ(count(paint, {0.9f, 0.5f, 0.1f}, 1), 24);
+    EXPECT_EQ(count(paint, {0, 1, 0}, 0), 0);
+    EXPECT_EQ(count(paint, {0, 0, 1}, 0), 24);
+    world_blacken_team(world, &painted);
+    paint = {};
+    rw_clump_for_all_clumps_data(world->clumps[0], note_clump, &paint);
+    EXPECT_EQ(count(paint, {0, 0, 0}, 1), 24);
+    world->teams[0] = nullptr;
+}
+
+TEST_F(SampleWorld, SceneMarksAndBindingTeams) {
+    create("world00");
+    Scene* scene = rw_scene_create();
+    Scene* slots[WORLD_MAX_LAYERS] = {scene, scene, scene, scene, scene};
+    world_attach_scenes(slots);
+    Clump* shell = world->clumps[0];
+    EXPECT_EQ(world_scene_add_clump(0, shell), shell);
+    EXPECT_EQ(world_scene_add_clump(1, shell), nullptr);  // already in a scene
+    EXPECT_EQ(rw_scene_clump_count(scene), 1);
+    EXPECT_EQ(world_scene_add_clump(5, shell), nullptr);
+    EXPECT_NE(log().find("Error in Clump addition: Bad scene index"), std::string::npos);
+    EXPECT_EQ(world_scene_remove_clump(shell), shell);
+    EXPECT_EQ(rw_scene_clump_count(scene), 0);
+    EXPECT_EQ(world_scene_remove_clump(shell), shell);
+    EXPECT_EQ(world_scene_add_clump(2, nullptr), nullptr);
+    // Entering and leaving the world's scenes, twice, with its lights.
+    for (int round = 0; round < 2; ++round) {
+        world_add_lights(world);
+        EXPECT_EQ(world_add_to_scenes(world), 1);
+        EXPECT_EQ(rw_scene_light_count(scene), 4);  // two layers of two lights
+        EXPECT_EQ(world_remove_from_scenes(world), 1);
+        world_remove_lights(world);
+        EXPECT_EQ(rw_scene_clump_count(scene), 0);
+        EXPECT_EQ(rw_scene_light_count(scene), 0);
+    }
+    world_attach_scenes(nullptr);
+    rw_scene_destroy(scene);
+
+    // Binding the level's teams: their slots and their players' team index.
+    Level level{};
+    Team a = {}, b = {};
+    Player p = {};
+    Player* roster[1] = {&p};
+    b.players = roster;
+    b.player_count = 1;
+    array_ptr_append(&level.teams, &a);
+    array_ptr_append(&level.teams, &b);
+    Player* was = local_player;
+    local_player = nullptr;
+    EXPECT_EQ(world_bind_teams(&level, world), -1);
+    EXPECT_NE(log().find("Error in world: user's player not initialized"), std::string::npos);
+    local_player = &p;
+    EXPECT_EQ(world_bind_teams(&level, world), 0);
+    EXPECT_EQ(world->teams[1], &b);
+    EXPECT_EQ(b.slot, 1);
+    EXPECT_EQ(p.team_index, 1);
+    local_player = was;
+    array_ptr_free(&level.teams);
+    world->teams[0] = world->teams[1] = nullptr;
 }
 
 }  // namespace
