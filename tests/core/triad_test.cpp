@@ -198,6 +198,20 @@ TEST_F(TriadTest, AdvanceAtTheTopWins) {
     EXPECT_EQ(game_advance_triad(&game), RUN_WON);
 }
 
+// A level of three team slots entered with a triad of two plays with two.
+TEST_F(TriadTest, ALevelPlaysWithTheTriadsTeams) {
+    build(3, 3);
+    ASSERT_EQ(game_set_triad(&game, 2), 0);
+    ASSERT_EQ(player_select_local(&game, 0, 0), 0);
+    Level* level = game_level(&game, 0);
+    ASSERT_EQ(level->team_count, 3u);
+    ASSERT_EQ(level_setup_teams(&game, level), 0) << log();
+    EXPECT_EQ(level->team_count, 2u);
+    EXPECT_EQ(level_team(level, 1), team(1));
+    EXPECT_EQ(team(1)->players[1]->team_slot, 1);
+    EXPECT_EQ(team(1)->players[0]->level, level);
+}
+
 TEST_F(TriadTest, CompleteGame) {
     build(3, 2);
     EXPECT_EQ(game_check_complete(&game), 0) << log();
