@@ -254,13 +254,15 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         g_stamp = 1;
     }
     for (size_t pi = 0; pi < c->polys.size(); ++pi) {
+        const uint32_t f0 = c->flat_start[pi], f1 = c->flat_start[pi + 1];
+        if (f1 - f0 < 3) continue;
+        uint8_t all_out = 0xFF;
+        for (uint32_t k = f0; k < f1; ++k) all_out &= g_cv[c->flat[k]].out;
+        if (all_out) continue;
         const Polygon* p = c->polys[pi];
         Material* m = p->material;
-        if (p->idx.size() < 3 || m->opacity < 0.125f) continue;
-        uint8_t all_out = 0xFF;
-        for (int i : p->idx) all_out &= g_cv[static_cast<size_t>(i + RW_CORNER_SLOTS - 1)].out;
-        if (all_out) continue;
-        const RwV3& v0 = c->verts[static_cast<size_t>(p->idx[0] + RW_CORNER_SLOTS - 1)].p;
+        if (m->opacity < 0.125f) continue;
+        const RwV3& v0 = c->verts[c->flat[f0]].p;
         if (v3_dot(p->normal, v3_sub(eye, v0)) <= 0.0f) continue;
         const bool smooth = m->lighting == RW_VERTEX;
         const bool want_spec = m->specular > 0.0f;
