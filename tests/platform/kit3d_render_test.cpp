@@ -345,3 +345,29 @@ TEST_F(KitRender, DamagedGeometryNeverStrays) {
     rw_camera_end_update(cam);
     EXPECT_TRUE(kit_raster_guard_intact(rw_camera_get_raster(cam)));
 }
+
+// Wireframe draws the edges only, a point cloud the vertices only.
+TEST_F(KitRender, GeometrySampling) {
+    const std::vector<uint8_t> bytes = checker_bmp(8);
+    Raster* r = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
+    Texture* t = rw_texture_create(r);
+    Material* m = material(1, 1, 1, 1, 0, 0);
+    rw_material_set_texture(m, t);
+    rw_material_set_geometry_sampling(m, RW_WIREFRAME);
+    Clump* c = quad(-1, -1, 1, 1, 4);
+    rw_scene_add_clump(scene, c);
+    auto drawn = [&] {
+        frame("sampling");
+        const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+        int n = 0;
+        for (int i = 0; i < W * H; ++i) n += px[i] != px[0];
+        return n;
+    };
+    const int edges = drawn();
+    EXPECT_GT(edges, 4 * 20);
+    EXPECT_LT(edges, 4 * 60);
+    rw_material_set_geometry_sampling(rw_polygon_get_material(rw_clump_get_polygon(c, 0)), RW_POINTCLOUD);
+    EXPECT_EQ(drawn(), 4);
+    rw_texture_destroy(t);
+    rw_raster_destroy(r);
+}
