@@ -371,3 +371,41 @@ TEST_F(KitRender, GeometrySampling) {
     rw_texture_destroy(t);
     rw_raster_destroy(r);
 }
+
+// A clump aligned to face the camera looks the same however it is turned;
+// a clump behind the camera has no screen rectangle.
+TEST_F(KitRender, AxisAlignmentAndScreenRects) {
+    material(0, 1, 1, 0.5f, 0.5f, 0);
+    Clump* c = rw_clump_create(3, 1);
+    rw_clump_add_vertex(c, -1, -1, 0);
+    rw_clump_add_vertex(c, 0, 1, 0);
+    rw_clump_add_vertex(c, 1, -0.5f, 0);
+    const int idx[3] = {1, 3, 2};  // faces +z, toward the camera once aligned
+    rw_clump_add_polygon(c, 3, idx);
+    rw_clump_finish(c);
+    rw_clump_set_axis_alignment(c, RW_ALIGN_XYZ);
+    rw_scene_add_clump(scene, c);
+    Matrix* m = rw_matrix_create();
+    uint64_t first = 0;
+    for (float turn : {0.0f, 70.0f, 160.0f}) {
+        rw_matrix_rotate(m, 0.3f, 1, 0.2f, turn, RW_REPLACE);
+        rw_matrix_translate(m, 0.5f, 0.2f, 5, RW_POSTCONCAT);
+        rw_clump_transform(c, m, RW_REPLACE);
+        const uint64_t h = frame("aligned");
+        if (turn == 0.0f) first = h;
+        else EXPECT_EQ(h, first) << turn;
+    }
+    rw_clump_set_render_state(c, RW_HIDDEN);
+    EXPECT_NE(frame("aligned_hidden"), first);  // it was drawn at all
+    rw_clump_set_render_state(c, RW_SHOWN);
+    RwRect r;
+    rw_matrix_translate(m, 0, 0, -5, RW_REPLACE);
+    rw_clump_transform(c, m, RW_REPLACE);
+    EXPECT_EQ(rw_clump_screen_rect(c, &r), 0);
+    rw_matrix_translate(m, 0, 0, 5, RW_REPLACE);
+    rw_clump_transform(c, m, RW_REPLACE);
+    ASSERT_EQ(rw_clump_screen_rect(c, &r), 1);
+    EXPECT_GT(r.w, 0);
+    EXPECT_LE(r.x + r.w, W);
+    rw_matrix_destroy(m);
+}
