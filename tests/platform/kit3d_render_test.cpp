@@ -409,3 +409,26 @@ TEST_F(KitRender, AxisAlignmentAndScreenRects) {
     EXPECT_LE(r.x + r.w, W);
     rw_matrix_destroy(m);
 }
+
+// A concave polygon is cut into ears, so its notch stays empty.
+TEST_F(KitRender, ConcavePolygon) {
+    material(1, 1, 0, 1, 0, 0);
+    Clump* c = rw_clump_create(6, 1);
+    // An L seen from the camera: arms along the bottom and the left.
+    const float pts[6][2] = {{-1, -1}, {-1, 1}, {-0.2f, 1}, {-0.2f, -0.2f}, {1, -0.2f}, {1, -1}};
+    for (auto& p : pts) rw_clump_add_vertex(c, p[0], p[1], 4);
+    const int idx[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_NE(rw_clump_add_polygon(c, 6, idx), nullptr);
+    rw_clump_finish(c);
+    rw_scene_add_clump(scene, c);
+    frame("concave");
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    auto at = [&](float x, float y) {  // kit units at distance 4 to pixels
+        const int sx = static_cast<int>(80 + x / 4 * 80), sy = static_cast<int>(60 - y / 4 * 80);
+        return px[sy * W + sx];
+    };
+    const uint8_t bg = px[0];
+    EXPECT_NE(at(-0.6f, 0.6f), bg);   // left arm
+    EXPECT_NE(at(0.6f, -0.6f), bg);   // bottom arm
+    EXPECT_EQ(at(0.5f, 0.5f), bg);    // the notch
+}
