@@ -6,6 +6,8 @@
 #include "core/res.h"
 #include "core/script.h"
 #include "support/exit_hook.h"
+#include "platform/host/host_internal.h"
+#include "support/play_world.h"
 #include "support/res_builder.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,160 @@ TEST_F(InputTest, FailuresOfTheSetUp) {
     EXPECT_NE(text.find("Error in Config: Could not open .\\varno.cfg. Run setup.exe to reconfigure.\n"),
               std::string::npos);
     EXPECT_NE(text.find("Error in Input setup: Couldn't setup input device scripts!\n"), std::string::npos);
+}
+
+TEST_F(InputTest, UnknownNamesStopTheScript) {
+    for (const char* line : {"ACTION (ACT_JUMP, DEV_TELEPATHY, 1, 2, 1.0, FALSE, 0.0)\n",
+                             "ACTION (ACT_JUMP, DEV_KEYBOARD, 1, 2, 1.0, FALSE)\n",  // six arguments
+                             "ACTION (act_jump, DEV_KEYBOARD, 1, 2, 1.0, FALSE, 0.0)\n"}) {
+        input_free_actions();
+        const std::string text = std::string("ACTION (ACT_PAUSE, DEV_KEYBOARD, 25, 25, 1.0, TRUE, 0.3)\n") + line +
+                                 "ACTION (ACT_SNAPSHOT, DEV_KEYBOARD, 1, 2, 1.0, TRUE, 1.0)\nENDSCRIPT";
+        EXPECT_NE(script_run_text(text.c_str(), static_cast<int>(text.size()), nullptr, input_commands,
+                                  INPUT_COMMAND_COUNT),
+                  SCRIPT_OK)
+            << line;
+        EXPECT_EQ(input_actions.count, 1) << line;  // the bindings before the bad line stay
+    }
+}
+
+// ---- the poll and the performer ---------------------------------------------------------
+
+using InputPlay = PlayWorld;
+
+TEST_F(InputPlay, KeysHeldAndKeysPressed) {
+    bind("ACTION (ACT_PAN_DISPLACE, DEV_KEYBOARD, 75, 77, 1.5, FALSE, 0.0)\n"
+         "ACTION (ACT_TILT_DISPLACE, DEV_KEYBOARD, 65535, 57, 2.0, TRUE, 0.0)\n");
+    press(77);  // held: +1.5 on every poll
+    EXPECT_EQ(poll(), RUN_GO_ON);
+    EXPECT_EQ(poll(), RUN_GO_ON);
+    EXPECT_FLOAT_EQ(g_view.view_pan, 3.0f);
+    release(77);
+    press(75);  // the other key: -1.5
+    poll();
+    EXPECT_FLOAT_EQ(g_view.view_pan, 1.5f);
+    release(75);
+    poll();
+    EXPECT_FLOAT_EQ(g_view.view_pan, 1.5f);
+
+    press(57);  // a repeat binding fires on the press, not while the key is held
+    poll();
+    poll();
+    EXPECT_FLOAT_EQ(g_view.view_tilt, 2.0f);
+    EXPECT_EQ(kbd_buffer_pop(), nullptr);  // the poll took the queued presses
+}
+
+TEST_F(InputPlay, ARepeatBindingKeepsItsInterval) {
+    bind("ACTION (ACT_PAN_DISPLACE, DEV_KEYBOARD, 65535, 57, 1.0, TRUE, 0.5)\n");
+    const double presses[] = {10.0, 10.2, 10.45, 10.5, 10.7, 11.1};
+    const float expected[] = {1, 1, 1, 2, 2, 3};  // the first press at once, then at most twice a second
+    for (int i = 0; i < 6; ++i) {
+        set_time(presses[i]);
+        press(57);
+        release(57);
+        poll();
+        EXPECT_FLOAT_EQ(g_view.view_pan, expected[i]) << presses[i];
+    }
+}
+
+TEST_F(InputPlay, MouseButtonEdges) {
+    bind("ACTION (ACT_PAN_DISPLACE, DEV_MOUSE_LBUTTON, 0, 1, 1.0, FALSE, 0.0)\n"      // each click
+         "ACTION (ACT_TILT_DISPLACE, DEV_MOUSE_RBUTTON, 0, 0, 1.0, FALSE, 0.0)\n"     // each release
+         "ACTION (ACT_REVOLVE_DISPLACE, DEV_MOUSE_LBUTTON, 0, 0, 1.0, FALSE, 0.0)\n"  // every poll while up
+         "ACTION (ACT_JUMP, DEV_MOUSE_RBUTTON, 1, 1, 1.0, FALSE, 0.0)\n");            // no such pair
+    host_mouse_read(true);
+    ASSERT_EQ(input_poll_devices(), 0);
+    struct Step {
+        int button;
+        bool down;
+        float pan, tilt, revolve;
+    };
+    const Step steps[] = {
+        {0, false, 0, 0, 1},  // both up
+        {1, true, 1, 0, 1},   // left pressed: one click
+        {0, false, 1, 0, 1},  // held
+        {1, false, 1, 0, 1},  // released: up now, but down at the last poll
+        {0, false, 1, 0, 2},  // stays up
+        {2, true, 1, 0, 3},   // right pressed
+        {2, false, 1, 1, 4},  // right released
+        {0, false, 1, 1, 5},
+    };
+    for (const Step& step : steps) {
+        if (step.button) host_mouse_set_button(step.button, step.down);
+        poll();
+        EXPECT_FLOAT_EQ(g_view.view_pan, step.pan);
+        EXPECT_FLOAT_EQ(g_view.view_tilt, step.tilt);
+        EXPECT_FLOAT_EQ(g_view.view_revolve, step.revolve);
+    }
+    EXPECT_EQ(players[0].jump_request, 0);
+}
+
+TEST_F(InputPlay, NothingDuringATransition) {
+    world->transition = 1;
+    EXPECT_EQ(input_perform_action(world, local_player, ACT_EXIT_GAME, DEV_KEYBOARD, 1.0, nullptr), RUN_GO_ON);
+    EXPECT_EQ(input_perform_action(world, local_player, ACT_PAUSE, DEV_KEYBOARD, 1.0, nullptr), RUN_GO_ON);
+    EXPECT_EQ(world_paused, 0);
+    bind("ACTION (ACT_EXIT_GAME, DEV_KEYBOARD, 65535, 16, 1.0, FALSE, 0.0)\n");
+    press(16);
+    EXPECT_EQ(poll(), RUN_GO_ON);
+    world->transition = 0;
+    EXPECT_EQ(poll(), RUN_QUIT);
+}
+
+TEST_F(InputPlay, LocalOnlyActionsAndThePause) {
+    Player* other = &players[1];
+    EXPECT_EQ(input_perform_action(world, other, ACT_EXIT_GAME, DEV_NOTHING, 1.0, nullptr), RUN_GO_ON);
+    input_perform_action(world, other, ACT_PAN_ABSOLUTE, DEV_NOTHING, 40.0, nullptr);
+    EXPECT_EQ(g_view.view_pan, 0.0f);
+    input_perform_action(world, local_player, ACT_JUMP, DEV_NOTHING, 3.0, nullptr);
+    EXPECT_EQ(local_player->jump_request, 1);
+    EXPECT_DOUBLE_EQ(local_player->jump_dz, 3.0);
+
+    local_player->direct_steer = 1;
+    input_perform_action(world, local_player, ACT_PAUSE, DEV_NOTHING, 1.0, nullptr);
+    EXPECT_EQ(world_paused, 1);
+    input_perform_action(world, local_player, ACT_HORZ_DISPLACE, DEV_NOTHING, 1.0, nullptr);
+    input_perform_action(world, local_player, ACT_JUMP, DEV_NOTHING, 3.0, nullptr);
+    EXPECT_EQ(local_player->obj.turn, 0.0);  // nothing moves while paused
+    EXPECT_DOUBLE_EQ(local_player->jump_dz, 3.0);
+    input_perform_action(world, local_player, ACT_PAUSE, DEV_NOTHING, 1.0, nullptr);
+    EXPECT_EQ(world_paused, 0);
+    input_perform_action(world, local_player, ACT_HORZ_DISPLACE, DEV_NOTHING, 0.5, nullptr);
+    EXPECT_DOUBLE_EQ(local_player->obj.turn, 5.0);  // direct steering: value x 10
+    EXPECT_EQ(input_perform_action(world, local_player, ACT_EXIT_GAME, DEV_NOTHING, 1.0, nullptr), RUN_QUIT);
+}
+
+TEST_F(InputPlay, ViewTiltLimits) {
+    struct Case {
+        uint8_t follow;
+        double limit, value;
+        float tilt;
+    };
+    const Case cases[] = {{1, -1, 100, 35}, {1, -1, -100, -79}, {0, 60, 100, 60},
+                          {0, 60, -100, -60}, {0, -1, 100, 100}, {0, 0, 5, 0}};
+    for (const Case& c : cases) {
+        g_view.follow = c.follow;
+        world->map_tilt_limit = c.limit;
+        input_perform_action(world, local_player, ACT_TILT_ABSOLUTE, DEV_NOTHING, c.value, nullptr);
+        EXPECT_FLOAT_EQ(g_view.view_tilt, c.tilt) << int(c.follow) << " " << c.limit << " " << c.value;
+    }
+}
+
+TEST_F(InputPlay, LeavingTheLevel) {
+    world_paused = 1;  // paused: the action only lifts the pause
+    input_perform_action(world, local_player, ACT_EXIT_LEVEL, DEV_NOTHING, 1.0, nullptr);
+    EXPECT_EQ(world_paused, 0);
+    EXPECT_EQ(world_quit, 0);
+    EXPECT_EQ(local_player->active, 1);
+
+    input_perform_action(world, local_player, ACT_EXIT_LEVEL, DEV_NOTHING, 1.0, nullptr);
+    EXPECT_EQ(world_quit, 1);
+    EXPECT_EQ(world->transition, 1);
+    EXPECT_EQ(teams[0].active, 0);  // its only player left: the team is out
+    EXPECT_EQ(local_player->active, 0);
+    EXPECT_EQ(world->active_teams, 1u);
+    set_time(15.5);  // the fade runs its 5 s, then the level is left
+    EXPECT_EQ(world_step(world), RUN_LEAVE_LEVEL);
 }
 
 }  // namespace
