@@ -1,0 +1,25 @@
+// Two-body collision: box inertia, the contact search between two outlines
+// drawn in a plane, and the impulse that changes both bodies' speeds and
+// turn rates.
+#pragma once
+
+#include "3d_world/maths.h"
+
+struct World3D;
+struct WorldObject;
+
+// Approach speeds and impulses above this skip the response.
+constexpr double COLLIDE_ABSURD = 16387.0;
+
+// inv_inertia := identity with the diagonal 1 / (h^2 + l^2), 1 / (w^2 + l^2),
+// 1 / (w^2 + h^2) (an entry whose sum is 0 stays 1).
+void collide_box_inertia(WorldObject* obj);
+// Searches the crossings of A's four edges and A's centre line s0-s1 with
+// B's four edges; the contact nearest s0 along the cross vector d wins when
+// its squared distance is below *best. 1 when any edge pair crossed, with
+// *best := the square root of the nearest squared distance; else 0.
+int collide_contact(const Vec3 a[4], const Vec3 b[4], const Vec3* n, const Vec3* s0, const Vec3* s1, const Vec3* d,
+                    Vec3* contact, Vec3* edge, double* best);
+// The impulse between A and B at contact point c with unit normal n; writes
+// the impact value (0..1) unless the response is skipped.
+void collide_impulse(World3D* world, WorldObject* a, WorldObject* b, const Vec3* c, const Vec3* n, double* impact);
