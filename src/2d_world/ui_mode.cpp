@@ -20,3 +20,7 @@ void ui_mode_exit(Game* game, uint8_t code) {
     ui_mode_active = 0;
     if (code == RUN_NEXT) game_enter_level_mode(game);
 }
+
+// The menus have no screens yet, so there is no screen to redraw: the next
+// visit of the menus draws afresh.
+void ui_refresh_current() {}

@@ -34,3 +34,14 @@ void gadget_free_all(World3D* world) {
         world->gadgets[i] = nullptr;
     }
 }
+
+int gadget_drop(World3D* world, Gadget* gadget) {
+    if (!gadget || !gadget->holder) return -1;
+    Player* holder = gadget->holder;
+    if (gadget->drop) gadget->drop(world, gadget, holder);
+    gadget->held_time = 0.0;
+    gadget->holder = nullptr;
+    holder->gadget = nullptr;
+    if (gadget->obj.clump) world_scene_add_clump(gadget->obj.scene, gadget->obj.clump);
+    return 0;
+}

@@ -48,3 +48,7 @@ bool gadget_held(const Player* player, uint8_t kind);
 int gadget_create_all(World3D* world, const char* script, int scene);
 int gadget_place(World3D* world, Gadget* gadget, int index);
 void gadget_free_all(World3D* world);
+
+// The holder lets the gadget go: it stays where it was taken, back in its
+// scene slot. 0, or -1 when nobody holds it.
+int gadget_drop(World3D* world, Gadget* gadget);

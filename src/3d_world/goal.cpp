@@ -160,3 +160,14 @@ void magnet_pass(World3D* world) {
     for (uint32_t i = 0; world->goals && i < world->goal_count; ++i)
         if (world->goals[i]) magnet_goal(world, world->goals[i]);
 }
+
+int magnet_off(Player* cycle, int) {
+    if (!cycle || !cycle->magnet) return 1;
+    cycle->magnet->on = 0;
+    if (cycle->obj.clump)
+        if (Clump* part = rw_clump_find_by_tag(cycle->obj.clump, 2))
+            rw_clump_for_all_polygons_real(part, [](Polygon* p, RwReal v) { return rw_polygon_set_ambient(p, v); },
+                                           0.0f);
+    // A carried ball is shot off by the ball code once balls can be shot.
+    return 1;
+}

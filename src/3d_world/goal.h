@@ -64,3 +64,5 @@ double magnet_force(World3D* world, Player* cycle);
 double magnet_goal_force(World3D* world, Goal* goal);
 // The magnets' pull on the balls, inside every physics sub-step.
 void magnet_pass(World3D* world);
+// Switches the cycle's magnet off: its part tagged 2 goes dark. 1.
+int magnet_off(Player* cycle, int was_on);

@@ -3,6 +3,7 @@
 
 #include "3d_world/object.h"
 #include "3d_world/score.h"
+#include "core/script.h"
 
 #include <cstdint>
 
@@ -56,7 +57,26 @@ struct Player {
     int32_t direct_steer = 0;
 };
 
+constexpr int PLAYER_NAME_CHARS = 49;  // computer-player script and engine sound names
+
 // The human at this machine, or null.
 extern Player* local_player;
 
+// The cycle script's eleven commands (caption "cycle script file"): the anim
+// script's four, then locs, power, sound, weapon, magnet, jump, hit_effects.
+constexpr int CYCLE_COMMAND_COUNT = 11;
+extern const ScriptCommand cycle_commands[CYCLE_COMMAND_COUNT];
+
+int player_init_cycle(Player* player, int team_index, int slot, const char* cycle_script);
+int player_join_world(World3D* world, Player* player, int team_index, int slot);
+int player_enter_world(World3D* world, Player* player);
+void player_leave_play(World3D* world, Player* player);
+void player_reset(Player* player);
+int player_select_local(Game* game, int team, int slot);
+int player_select_first(Game* game);
 int player_is_active(const Player* player);
+// Releases everything the player holds (weapon and bullets, model, matrix,
+// computer-player plan, magnet, map location) and the record itself.
+void player_free(Player* player);
+// Front and rear ends from the position, the forward vector and the length.
+void player_update_ends(Player* player);

@@ -1,9 +1,15 @@
 // Scores of a running game and statistics of teams, players and the game.
 #pragma once
 
+struct Game;
+
+// The score of one level's game: indexed by the team's place in the world's
+// team list, so a scored game has at most three teams.
+constexpr int SCORE_MAX_TEAMS = 3;
+
 struct ScoreRecord {
-    int goals_against[3] = {0, 0, 0};
-    int goals_scored[3] = {0, 0, 0};
+    int goals_against[SCORE_MAX_TEAMS] = {0, 0, 0};
+    int goals_scored[SCORE_MAX_TEAMS] = {0, 0, 0};
     int winner = -1;
     double elapsed = 0.0;
 };
@@ -16,3 +22,15 @@ struct StatsRecord {
     int sweeps = 0;
     int shutouts = 0;
 };
+
+// Goals of the first n teams (at most three) to 0, no winner, no time played.
+void score_reset(int n, ScoreRecord* score);
+// The same, at the start of a level.
+void score_reset2(int n, ScoreRecord* score);
+// A level set-up hook that does nothing.
+void score_nothing(void* unused);
+void stats_clear(StatsRecord* stats);
+// Clears the statistics of every team of the game.
+void stats_clear_teams(Game* game);
+// Prints the goals of the game's first three teams to the standard output.
+void score_print(Game* game, const ScoreRecord* score);

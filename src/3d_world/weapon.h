@@ -75,3 +75,17 @@ struct Bullet {
 Bullet* weapon_bullet(const Weapon* weapon, int i);
 // 1 when the bullet hit the target (its impact written out), else 0.
 int bullet_hit(World3D* world, Weapon* weapon, Bullet* bullet, Player* target, double distance, double* impact);
+
+// A cycle's weapon from its weapon script: 0, or -1 (logged) when it cannot
+// be made; the player then has no weapon.
+int weapon_parse(Player* player, const char* script);
+// Aim straight ahead.
+Weapon* weapon_center_aim(Weapon* weapon);
+// Places the two muzzles from the owner's position, forward and up vectors
+// and the six mount values of its cycle script.
+int weapon_muzzles(World3D* world, Weapon* weapon, const double mounts[6]);
+// Every bullet in flight is ended; 0, or -1 for a null world or weapon.
+int weapon_end_bullets(World3D* world, Weapon* weapon);
+int bullet_free(Bullet* bullet);
+// The weapon's bullets, their array and the weapon record; null: nothing.
+void weapon_free(Weapon* weapon);

@@ -119,6 +119,8 @@ void world_free_matrices(World3D* world);
 // Team colours onto the polygons of the world models; an eliminated team's
 // parts turn black; one colour on every polygon of a clump.
 void world_paint_team_colors(World3D* world);
+// The palette ramps of the world's teams, balls, power and gadgets. 1.
+int world_setup_colors(World3D* world);
 void world_blacken_team(World3D* world, Team* team);
 Clump* clump_paint(Clump* clump, float r, float g, float b);
 int world_create(Game* game, WorldEntry* entry, int unused);

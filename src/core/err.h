@@ -13,6 +13,10 @@ void err_log_unrecognized(const char* caption, const char* word);
 // start a fresh log in another folder.
 void err_log_close();
 
+// The message box: 280 x 150 pixels, centred on the screen of the video mode.
+constexpr int16_t ERR_BOX_WIDTH = 280;
+constexpr int16_t ERR_BOX_HEIGHT = 150;
+
 // The message screen: a modal box with a text, or message index 0..10 when
 // text is null, in palette colour `colour` (-1: nearest to white). Waits for a
 // key; shows nothing and returns at once without a valid text, without a
@@ -23,7 +27,8 @@ const char* err_message_text(int index);
 // The palette entry (0..254) nearest to r, g, b.
 uint8_t err_nearest_colour(const uint8_t* palette, int16_t r, int16_t g, int16_t b);
 // Breaks text into at most 15 lines of box_width / glyph_width characters at
-// its spaces.
+// its spaces (a line keeps the space it was broken at in front); a word or a
+// last line wider than the box is broken again, so every line fits.
 int err_wrap_text(const char* text, int16_t box_width, int16_t box_height, int16_t glyph_width,
                   int16_t glyph_height, std::vector<std::string>* lines);
 // Clears the display of the current video mode.

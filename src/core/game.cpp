@@ -5,6 +5,7 @@
 #include "2d_world/ui_mode.h"
 #include "3d_world/player.h"
 #include "3d_world/team.h"
+#include "3d_world/world.h"
 #include "3d_world/world_mode.h"
 #include "core/err.h"
 #include "core/level.h"
@@ -13,7 +14,9 @@
 #include "devices/clock.h"
 #include "devices/kbd.h"
 #include "net/net_game.h"
+#include "net/net_hooks.h"
 #include "platform/host/host.h"
+#include "platform/kit3d/rw.h"
 
 #include <cstring>
 
@@ -68,9 +71,14 @@ int game_init(Game* game) {
         err_log("Game", "Out of memory!");
         return -1;
     }
+    std::memset(game->palette_a, 0, 768);
+    std::memset(game->palette_b, 0, 768);
     game->game_totals = StatsRecord{};
     game->triad_totals = StatsRecord{};
-    return 0;
+    // A network game's set-up supplies the teams and levels later.
+    if (net_game()) return 0;
+    if (game_load_teams(game, 2) < 0) return -1;
+    return game_load_levels(game);
 }
 
 int mode_build_table(Game* game) {
@@ -155,7 +163,10 @@ void mode_transition(Game* game, uint8_t code, ModeExitFn exit) {
                     mode_start_world(game, level, level_world(level, level->current_world));
                     return;
                 }
-            } else if (!game->practice && !game->expert && !net_game()) {
+            }
+            // The level is played out (or the local player left it): the
+            // triad moves on.
+            if (!game->practice && !game->expert && !net_game()) {
                 game->triad_index += 1;
                 if (game->triad_index < 3) game->current_level = game->triad_levels[game->triad_index];
             }
@@ -172,12 +183,22 @@ void mode_transition(Game* game, uint8_t code, ModeExitFn exit) {
 
 void level_end(Game* game, Level* level) {
     if (level) {
+        for (uint32_t w = 0; w < level->world_count; ++w) {
+            WorldEntry* entry = level_world(level, w);
+            if (!entry || entry->type != WORLD_THREED || !entry->world) continue;
+            world_free(static_cast<World3D*>(entry->world));
+            entry->world = nullptr;
+        }
         for (uint32_t t = 0; t < level->team_count; ++t) {
-            auto* team = static_cast<Team*>(array_ptr_get(&level->teams, static_cast<int>(t)));
+            Team* team = level_team(level, t);
             if (!team) continue;
             team->active = 1;
-            for (uint32_t j = 0; j < team->player_count; ++j)
-                if (Player* p = team_player(team, j)) p->active = 1;
+            for (uint32_t j = 0; j < team->player_count; ++j) {
+                if (Player* p = team_player(team, j)) {
+                    player_reset(p);
+                    p->active = 1;
+                }
+            }
         }
     }
     const uint8_t decided = (!game->expert && !game->practice && !net_game()) ? game_check_won(game) : RUN_GO_ON;
@@ -189,21 +210,186 @@ void level_end(Game* game, Level* level) {
         game->mode = MODE_2D;
     }
     game->entered = 0;
+    net_level_end();
+    if (Scene* scene = rw_scene_default()) rw_scene_for_all_lights(scene, rw_light_destroy);
     if (game->practice && game->triad_index < 3) game->current_level = game->triad_levels[game->triad_index];
 }
 
+namespace {
+
+// The local player's team and its place on the ladder, or -1.
+int local_team_index() {
+    return (local_player && local_player->team) ? local_player->team->game_index : -1;
+}
+
+// The triad level's score names the local player's team as winner.
+bool local_team_won(const Game* game, int i) {
+    const ScoreRecord* score = game->triad_scores[i];
+    return score && local_player && score->winner == local_player->team_index;
+}
+
+ScoreRecord* level_score(Game* game, uint32_t index) {
+    Level* level = game_level(game, index);
+    return level ? &level->score : nullptr;
+}
+
+// Gives a team its players; false when one cannot be made.
+bool give_players(Team* team) { return team && team_create_players(team) == 0; }
+
+}  // namespace
+
 uint8_t game_check_won(Game* game) {
-    if (game->triad_index < 3 || !local_player || !local_player->team) return RUN_GO_ON;
-    const Team* mine = local_player->team;
-    if (game->team_count == 0 || static_cast<uint32_t>(mine->game_index) < game->team_count - 1) return RUN_GO_ON;
+    const int mine = local_team_index();
+    if (game->triad_index < 3 || mine < 0 || game->team_count == 0) return RUN_GO_ON;
+    if (static_cast<uint32_t>(mine) < game->team_count - 1) return RUN_GO_ON;
     if (game->triad_totals.wins < 2 || game->expert || game->practice) return RUN_GO_ON;
-    for (int i = 0; i < 3; ++i) {
-        const ScoreRecord* score = game->triad_scores[i];
-        if (score && score->winner == local_player->team_index &&
-            game->triad_levels[i] == static_cast<uint32_t>(mine->game_index))
-            return RUN_WON;
-    }
+    for (int i = 0; i < 3; ++i)
+        if (local_team_won(game, i) && game->triad_levels[i] == static_cast<uint32_t>(mine)) return RUN_WON;
     return RUN_GO_ON;
+}
+
+int game_set_triad(Game* game, uint32_t team_count) {
+    game->triad_totals = StatsRecord{};
+    if (team_count > 3) {
+        err_log("Game", "Too many teams for triad");
+        return -1;
+    }
+    if (team_count > game->team_count || game->level_count < 3) {
+        err_log("Game", "Not enough full levels for triad");
+        return -1;
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        game->triad_levels[i] = i;
+        game->triad_teams[i] = nullptr;
+    }
+    game->triad_team_count = team_count;
+    for (uint32_t i = 0; i < team_count; ++i) {
+        game->triad_teams[i] = game_team(game, i);
+        if (!give_players(game->triad_teams[i])) return -1;
+    }
+    for (uint32_t i = 0; i < 3; ++i) game->triad_scores[i] = level_score(game, i);
+    game->triad_index = 0;
+    game->current_level = 0;
+    return 0;
+}
+
+int game_set_triad_teams(Game* game, uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t chosen[3] = {a, b, c};
+    Team* teams[3] = {nullptr, nullptr, nullptr};
+    const uint32_t used = game->triad_team_count < 1 ? 1 : (game->triad_team_count > 3 ? 3 : game->triad_team_count);
+    for (uint32_t i = 0; i < used; ++i) {
+        teams[i] = game_team(game, chosen[i]);
+        if (!teams[i] || !give_players(teams[i])) return -1;
+    }
+    for (uint32_t i = 0; i < used; ++i) {
+        Team* old = game->triad_teams[i];
+        if (!old || old == teams[0] || old == teams[1] || old == teams[2]) continue;
+        if (local_player && local_player->team == old) local_player = nullptr;
+        team_free_players(old);
+    }
+    for (uint32_t i = 0; i < 3; ++i) game->triad_teams[i] = teams[i];
+    return player_select_local(game, static_cast<int>(a), 0);
+}
+
+uint32_t game_next_opponent(Game* game) {
+    const int mine = local_team_index();
+    if (mine < 0) return 0;
+    const uint32_t t = static_cast<uint32_t>(mine);
+    const int wins = game->triad_totals.wins;
+    if (wins < 2) return t;
+    const uint32_t next = t + (wins == 2 ? 1 : 2);
+    const uint32_t top = game->team_count > 0 ? game->team_count - 1 : 0;
+    return next < top ? next : top;
+}
+
+uint8_t game_advance_triad(Game* game) {
+    const uint32_t next = game_next_opponent(game);
+    const int wins = game->triad_totals.wins;
+    if (wins == 3) {
+        game->triad_totals.sweeps += 1;
+        game->game_totals.sweeps += 1;
+    }
+    const int mine = local_team_index();
+    const uint32_t local = mine < 0 ? 0 : static_cast<uint32_t>(mine);
+    uint32_t top = local;
+    bool home = false;
+    for (int i = 0; i < 3; ++i) {
+        if (local_team_won(game, i) && game->triad_levels[i] == local) home = true;
+        if (game->triad_levels[i] > top) top = game->triad_levels[i];
+    }
+    if (game->team_count > 0 && local >= game->team_count - 1 && wins > 1 && home) return RUN_WON;
+    for (int i = 0; i < 3; ++i) {
+        if (wins > 1 && local_team_won(game, i) && game->triad_levels[i] != next && top + 1 < game->team_count &&
+            top + 1 < game->level_count) {
+            top += 1;
+            game->triad_levels[i] = top;
+        }
+        game->triad_scores[i] = level_score(game, game->triad_levels[i]);
+    }
+    if (game->triad_levels[0] != next && game->triad_levels[1] != next && game->triad_levels[2] != next) {
+        int largest = 0;
+        for (int i = 1; i < 3; ++i)
+            if (game->triad_levels[i] > game->triad_levels[largest]) largest = i;
+        game->triad_levels[largest] = next;
+        game->triad_scores[largest] = level_score(game, next);
+    }
+    for (Team* team : game->triad_teams)
+        if (team) team_free_players(team);
+    for (uint32_t level : game->triad_levels)
+        if (Team* team = game_team(game, level))
+            if (!give_players(team)) return RUN_FATAL;
+    local_player = nullptr;
+    if (player_select_local(game, static_cast<int>(next), 0) < 0) return RUN_FATAL;
+    game->triad_teams[0] = local_player->team;
+    uint32_t k = 1;
+    for (int i = 0; i < 3 && k < game->triad_team_count && k < 3; ++i) {
+        if (game->triad_levels[i] == next) continue;
+        Team* team = game_team(game, game->triad_levels[i]);
+        if (!give_players(team)) return RUN_FATAL;
+        game->triad_teams[k++] = team;
+    }
+    game->triad_index = 0;
+    game->current_level = game->triad_levels[0];
+    return RUN_GO_ON;
+}
+
+int game_load_levels(Game* game) {
+    if (game->levels.count > 0 || game->level_count > 0) game_free_levels(game);
+    game->kind = 1;
+    game->game_totals = StatsRecord{};
+    game->triad_totals = StatsRecord{};
+    if (game_run_script(game) < 0) return -1;
+    if (game_set_triad(game, 3) < 0) return -1;
+    player_select_local(game, 0, 0);
+    game->current_level = 0;
+    return game_check_complete(game);
+}
+
+void game_new(Game* game) {
+    if (game->practice || game->expert || net_game()) return;
+    game_load_levels(game);
+}
+
+void game_free_teams(Game* game) {
+    if (game->teams.items || game->teams.count > 0) {
+        team_free_all(game);
+        array_ptr_free(&game->teams);
+    }
+    game->team_count = 0;
+    for (Team*& t : game->triad_teams) t = nullptr;  // they were the game's teams
+    local_player = nullptr;
+}
+
+void game_free_levels(Game* game) {
+    for (int i = 0; i < game->levels.count; ++i) {
+        level_free(array_ptr_at<Level>(&game->levels, i));
+        array_ptr_set(&game->levels, i, nullptr);
+    }
+    game->level_count = 0;
+    game->current_level = 0;
+    array_ptr_free(&game->levels);
+    for (ScoreRecord*& s : game->triad_scores) s = nullptr;  // they lay inside the levels
+    local_player = nullptr;
 }
 
 int game_enter_level_mode(Game* game) {

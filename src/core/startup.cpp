@@ -1,45 +1,55 @@
-// Start-up and shut-down.
+// Start-up and shut-down: every module in its fixed order, the two memory
+// checks and the resource manager's budget.
 #include "core/startup.h"
 
+#include "2d_world/clip_player.h"
+#include "2d_world/menu.h"
+#include "2d_world/save.h"
+#include "2d_world/ui_mode.h"
+#include "3d_world/hud_draw.h"
+#include "3d_world/maths.h"
+#include "3d_world/render.h"
 #include "core/err.h"
 #include "core/game.h"
+#include "core/input.h"
 #include "core/mem.h"
+#include "core/options.h"
 #include "core/res.h"
 #include "core/script.h"
 #include "core/startscript.h"
 #include "devices/clock.h"
 #include "devices/kbd.h"
 #include "devices/plat.h"
+#include "devices/snd.h"
+#include "devices/vid.h"
+#include "net/net_game.h"
+#include "net/net_hooks.h"
 #include "platform/host/host.h"
+#include "platform/kit3d/rw.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-int g_shut_down = 0;
-constexpr int64_t kMemoryFloor = 1500000;
-}  // namespace
 
-int game_startup() {
-    if (!script_init()) {
-        err_log("Script", "Couldn't init module, not enough memory");
-        game_shutdown();
-        return -1;
-    }
-    int64_t free_bytes = plat_free_memory();
-    if (free_bytes < kMemoryFloor) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Sorry, you need %d more bytes to run Varno.\n\n",
-                      static_cast<int>(kMemoryFloor - free_bytes));
-        err_log("", text);
-        std::fputs(text, stdout);
-    }
-    std::printf("Memory status ---- %d bytes free.\n\n", static_cast<int>(free_bytes));
-    if (!res_init(300, free_bytes)) {
-        err_message_screen(1, nullptr, -1);
-        return -1;
-    }
-    // The start script opens the RES files and may move the folders.
+int g_shut_down = 0;
+// "varno.opt" is written back only when it was read: a start-up that failed
+// before it keeps the user's file as it is.
+int g_options_read = 0;
+Raster* g_ball_mask = nullptr;
+std::vector<std::string> g_trace;
+
+void trace(const char* step) { g_trace.emplace_back(step); }
+
+// The text of the memory checks with the shortfall: free memory is counted in
+// 64 bits, the shortfall is below the floor and fits the "%d".
+std::string shortfall_text(const char* format, int64_t missing) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, static_cast<int>(missing));
+    return text;
+}
+
+int run_start_script() {
     char start_script[GAME_PATH_CHARS + 16] = "varno.scr";
     char config_folder[GAME_PATH_CHARS] = "";
     if (plat_config_dir(config_folder, sizeof config_folder))
@@ -49,26 +59,172 @@ int game_startup() {
         err_log("resfiles", (std::string("Couldn't run the start script ") + start_script + ": " + why).c_str());
         return -1;
     }
+    return 0;
+}
+
+void read_ball_mask() {
+    const std::string name = std::string(g_game.model_path) + "bmask.bmp";
+    g_ball_mask = rw_raster_read(name.c_str());
+    if (!g_ball_mask) {
+        rw_error_take();
+        err_log("Ball", "Trouble creating ball marker");
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& startup_trace() { return g_trace; }
+Raster* startup_ball_mask() { return g_ball_mask; }
+
+void startup_memory_check(int64_t free_bytes) {
+    if (free_bytes < STARTUP_MEMORY_FLOOR) {
+        const std::string text =
+            shortfall_text("Sorry, you need %d more bytes to run Varno.\n\n", STARTUP_MEMORY_FLOOR - free_bytes);
+        err_log("", text.c_str());
+        std::fputs(text.c_str(), stdout);
+    }
+    std::printf("Memory status ---- %lld bytes free.\n\n", static_cast<long long>(free_bytes));
+    std::fflush(stdout);
+}
+
+void startup_set_budget(int64_t free_bytes) {
+    if (free_bytes < STARTUP_MEMORY_FLOOR) {
+        const std::string text = shortfall_text("Sorry, you need %d more bytes of memory to run Varno.\n",
+                                                STARTUP_MEMORY_FLOOR - free_bytes);
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        err_message_screen(-1, text.c_str(), -1);
+        game_shutdown();
+        plat_exit(-1);
+    }
+    const int64_t budget = (3 * free_bytes) / 4;
+    const int64_t loaded = res_set_budget(budget);
+    if (loaded != 0) {
+        const std::string text =
+            shortfall_text("Sorry, you need %d more bytes of memory to run Varno.\n", loaded - budget);
+        err_message_screen(-1, text.c_str(), -1);
+        game_shutdown();
+        plat_exit(-1);
+    }
+}
+
+int game_startup() {
+    g_trace.clear();
+    trace("seed");
+    plat_seed_random();
+    math_seed_random(plat_random_seed);
+    math_tables_init();
+
+    trace("script");
+    if (!script_init()) {
+        err_log("Script", "Couldn't init module, not enough memory");
+        game_shutdown();
+        return -1;
+    }
+    trace("memory");
+    const int64_t free_bytes = plat_free_memory();
+    startup_memory_check(free_bytes);
+
+    trace("resources");
+    if (!res_init(300, free_bytes)) {
+        err_message_screen(1, nullptr, -1);
+        return -1;
+    }
+    trace("start script");
+    if (run_start_script() < 0) return -1;
+
+    trace("keyboard");
     if (!kbd_install()) {
         err_log("keyboard", "Couldn't initialize");
         plat_exit(-1);
     }
+    trace("options");
+    if (!opt_read()) return -1;
+    g_options_read = 1;
+    trace("input");
+    if (input_init() < 0) return -1;
+
+    trace("roster");
+    ui_mode_active = 0;
+    save_roster_sync();
+    err_clear_screen();
+
+    trace("video");
+    char video_error[160] = "";
+    if (!vid_init(video_error, sizeof video_error)) {
+        err_log("VidMode", video_error);
+        game_shutdown();
+        plat_exit(1);
+    }
+    trace("render");
+    if (render_init() < 0) return -1;
+    trace("sound");
+    snd_init(&g_options);  // without sound the game plays silent
+
+    trace("game");
     if (game_init(&g_game) < 0) return -1;
     if (mode_build_table(&g_game) < 0) return -1;
+    trace("profile");
+    if (!net_game()) save_load_profile(&g_game);
+
+    trace("clips");
+    if (!clip_init()) {
+        err_log("Video", "Error initting");
+        game_shutdown();
+        plat_exit(1);
+    }
+    trace("clock");
     clock_start();
+    net_load_profile();
+    hud_init();
+
+    trace("ball mask");
+    read_ball_mask();
+    trace("budget");
+    startup_set_budget(plat_free_memory());
+    trace("clip check");
+    if (!clip_startup_check()) err_message_screen(-1, "Sorry, an error occured initializing Varno.\n", -1);
     return 0;
 }
 
 void game_shutdown() {
     if (g_shut_down) return;
+    trace("shutdown");
+    menu_free_cycle_frames();
+    if (g_ball_mask) {
+        rw_raster_destroy(g_ball_mask);
+        g_ball_mask = nullptr;
+    }
+    hud_overlay_free();
     mem_free(g_game.palette_a);
     mem_free(g_game.palette_b);
     g_game.palette_a = g_game.palette_b = nullptr;
+    trace("free game");
+    game_free_levels(&g_game);
+    game_free_teams(&g_game);
     game_free_modes(&g_game);
+    math_tables_free();
+    trace("stop clock");
     clock_stop();
+    trace("stop sound");
+    snd_shutdown();
+    trace("stop render");
+    render_shutdown();
+    trace("stop input");
+    input_shutdown();
+    net_shutdown();
+    trace("stop keyboard");
     kbd_remove();
     script_shutdown();
+    trace("stop resources");
     res_shutdown();
+    trace("write options");
+    if (g_options_read) opt_write();
+    g_options_read = 0;
+    trace("stop video");
+    vid_close();
+    clip_close();
+    clip_shutdown_stub();
     g_shut_down = 1;
 }
 

@@ -117,8 +117,7 @@ TEST_F(SphereTest, TwoSphereMapNeedsEveryGoalLocated) {
 
 TEST_F(SphereTest, AMoveTurnsAboutTheAxisAndAheadIsOneUnitOfArcOn) {
     sphere_world(500.0);
-    WorldObject obj;
-    place(&obj, SPHERE_SPH0, 0.0, 0.0, 0.0);
+    WorldObject& obj = place(SPHERE_SPH0, 0.0, 0.0, 0.0);
     world->shape_ops.move(world, &obj, 10.0);
     EXPECT_NEAR(loc(obj).elevation, 1.1459156, 1e-6);
     double r, az, el;
@@ -129,8 +128,7 @@ TEST_F(SphereTest, AMoveTurnsAboutTheAxisAndAheadIsOneUnitOfArcOn) {
 
 TEST_F(SphereTest, AQuarterCircumferenceNorthEndsAtThePole) {
     sphere_world(500.0);
-    WorldObject obj;
-    place(&obj, SPHERE_SPH0, 25.0, 0.0, 0.0);
+    WorldObject& obj = place(SPHERE_SPH0, 25.0, 0.0, 0.0);
     const double quarter = kPi * 500.0 / 2.0;
     for (int i = 0; i < 100; ++i) drive(&obj, quarter / 100.0);
     EXPECT_NEAR(loc(obj).elevation, 90.0, 1e-4);
@@ -140,8 +138,7 @@ TEST_F(SphereTest, AQuarterCircumferenceNorthEndsAtThePole) {
 
 TEST_F(SphereTest, TheElevationLimitStopsAnObject) {
     sphere_world(500.0, "map (FALSE, 500, TRUE, 30)");
-    WorldObject obj;
-    place(&obj, SPHERE_SPH0, 10.0, 25.0, 0.0);
+    WorldObject& obj = place(SPHERE_SPH0, 10.0, 25.0, 0.0);
     for (int i = 0; i < 10; ++i) drive(&obj, 20.0);
     EXPECT_EQ(loc(obj).elevation, 30.0);
     Vec3 p, f, u, c;
@@ -151,17 +148,14 @@ TEST_F(SphereTest, TheElevationLimitStopsAnObject) {
 
 TEST_F(SphereTest, EnteringTheTubeFromEitherSphere) {
     sphere_world(500.0, kTwoSpheres);
-    WorldObject obj;
-    place(&obj, SPHERE_SPH0, 30.0, 59.9, 0.0);
+    WorldObject& obj = place(SPHERE_SPH0, 30.0, 59.9, 0.0);
     world->shape_ops.move(world, &obj, 0.6 / dpu());
     EXPECT_EQ(loc(obj).region, SPHERE_TUBE);
     EXPECT_NEAR(loc(obj).distance, 0.5 / dpu(), 1e-3);
     EXPECT_NEAR(loc(obj).around, 30.0, 1e-4);
     EXPECT_EQ(obj.pitch, 60.0);
     EXPECT_TRUE(near3(obj.ahead, obj.position + obj.forward, 1e-12));
-
-    WorldObject down;
-    place(&down, SPHERE_SPH1, 200.0, -59.5, 180.0);  // heading south: towards the ring
+    WorldObject& down = place(SPHERE_SPH1, 200.0, -59.5, 180.0);  // heading south: towards the ring
     world->shape_ops.move(world, &down, 1.0 / dpu());
     EXPECT_EQ(loc(down).region, SPHERE_TUBE);
     EXPECT_NEAR(loc(down).distance, 200.0 - 0.5 / dpu(), 1e-3);
@@ -170,14 +164,11 @@ TEST_F(SphereTest, EnteringTheTubeFromEitherSphere) {
 TEST_F(SphereTest, MovesInTheTube) {
     sphere_world(500.0, kTwoSpheres);
     const SphereMap* map = sphere_map(world);
-    WorldObject along;
-    place(&along, SPHERE_TUBE, 50.0, 40.0, 0.0);
+    WorldObject& along = place(SPHERE_TUBE, 50.0, 40.0, 0.0);
     world->shape_ops.move(world, &along, 25.0);
     EXPECT_NEAR(loc(along).around, 40.0, 1e-9);
     EXPECT_NEAR(loc(along).distance, 75.0, 1e-9);
-
-    WorldObject across;
-    place(&across, SPHERE_TUBE, 50.0, 0.0, 90.0);
+    WorldObject& across = place(SPHERE_TUBE, 50.0, 0.0, 90.0);
     world->shape_ops.move(world, &across, 10.0);
     // The around-angle follows the turn the tables make: within one table step.
     EXPECT_NEAR(loc(across).around, 360.0 - map->tube_deg_per_unit * 10.0, 0.088);
@@ -191,8 +182,7 @@ TEST_F(SphereTest, MovesInTheTube) {
 
 TEST_F(SphereTest, LeavingTheTubeWithTheLeftover) {
     sphere_world(500.0, kTwoSpheres);
-    WorldObject down;
-    place(&down, SPHERE_TUBE, 5.0, 70.0, 180.0);
+    WorldObject& down = place(SPHERE_TUBE, 5.0, 70.0, 180.0);
     world->shape_ops.move(world, &down, 8.0);
     EXPECT_EQ(loc(down).region, SPHERE_SPH0);
     EXPECT_NEAR(loc(down).elevation, 60.0 - 3.0 * dpu(), 1e-9);
@@ -200,9 +190,7 @@ TEST_F(SphereTest, LeavingTheTubeWithTheLeftover) {
     // degrees, which turns the object a little on its way out.
     EXPECT_NEAR(loc(down).azimuth, 70.0, 0.1);
     EXPECT_EQ(down.pitch, 60.0);
-
-    WorldObject up;
-    place(&up, SPHERE_TUBE, 195.0, 10.0, 0.0);
+    WorldObject& up = place(SPHERE_TUBE, 195.0, 10.0, 0.0);
     world->shape_ops.move(world, &up, 8.0);
     EXPECT_EQ(loc(up).region, SPHERE_SPH1);
     EXPECT_NEAR(loc(up).elevation, 3.0 * dpu() - 60.0, 1e-9);
@@ -211,8 +199,7 @@ TEST_F(SphereTest, LeavingTheTubeWithTheLeftover) {
 
 TEST_F(SphereTest, AStepLongerThanTheTubeLandsOnTheFarSphere) {
     sphere_world(500.0, "map (TRUE, 500, 60, 10)");
-    WorldObject jump;
-    place(&jump, SPHERE_SPH0, 0.0, 59.0, 0.0);
+    WorldObject& jump = place(SPHERE_SPH0, 0.0, 59.0, 0.0);
     world->shape_ops.move(world, &jump, 16.0 / dpu());
     EXPECT_EQ(loc(jump).region, SPHERE_SPH1);
     EXPECT_NEAR(loc(jump).elevation, (15.0 / dpu() - 10.0) * dpu() - 60.0, 1e-4);
@@ -221,13 +208,11 @@ TEST_F(SphereTest, AStepLongerThanTheTubeLandsOnTheFarSphere) {
 
 TEST_F(SphereTest, ArcLengthsAndBearings) {
     sphere_world(500.0);
-    WorldObject a, b;
-    place(&a, SPHERE_SPH0, 0.0, 0.0, 0.0);
-    place(&b, SPHERE_SPH0, 90.0, 0.0, 0.0);
+    WorldObject& a = place(SPHERE_SPH0, 0.0, 0.0, 0.0);
+    WorldObject& b = place(SPHERE_SPH0, 90.0, 0.0, 0.0);
     EXPECT_NEAR(sphere_object_distance(world, &a, &b), kPi * 500.0 / 2.0, 0.05);
     EXPECT_EQ(sphere_is_near(world, &a, &b), 0);
-    WorldObject c;
-    place(&c, SPHERE_SPH0, 30.0, 0.0, 0.0);
+    WorldObject& c = place(SPHERE_SPH0, 30.0, 0.0, 0.0);
     EXPECT_EQ(sphere_is_near(world, &a, &c), 1);
 
     struct Case {
@@ -254,9 +239,8 @@ TEST_F(SphereTest, ArcLengthsAndBearings) {
 
 TEST_F(SphereTest, FlatDevelopmentAcrossTheTube) {
     sphere_world(500.0, kTwoSpheres);
-    WorldObject in_tube, ring;
-    place(&in_tube, SPHERE_TUBE, 0.0, 10.0, 0.0);
-    place(&ring, SPHERE_SPH1, 10.0, -60.0, 0.0);
+    WorldObject& in_tube = place(SPHERE_TUBE, 0.0, 10.0, 0.0);
+    WorldObject& ring = place(SPHERE_SPH1, 10.0, -60.0, 0.0);
     double bearing, distance;
     ASSERT_EQ(sphere_distance_bearing(world, &in_tube, &ring.position, ring.loc, &bearing, &distance), 0);
     EXPECT_NEAR(distance, 200.0, 1e-9);
@@ -281,8 +265,7 @@ TEST_F(SphereTest, TheHeadingRule) {
     }
     // loc_to_frame turns north by the heading, right-handed about up (north
     // itself is the chord to one degree further, half a degree off the tangent).
-    WorldObject obj;
-    place(&obj, SPHERE_SPH0, 0.0, 0.0, -90.0);
+    WorldObject& obj = place(SPHERE_SPH0, 0.0, 0.0, -90.0);
     EXPECT_TRUE(near3(obj.forward, {0, 0, 1}, 0.01));
 }
 
@@ -342,8 +325,7 @@ TEST_F(SphereTest, EnteringFromATunnelWorldFacesAway) {
 
 TEST_F(SphereTest, HeightsAndCrossingTheCentre) {
     sphere_world(500.0);
-    WorldObject obj;
-    place(&obj, SPHERE_SPH0, 20.0, 10.0, 0.0);
+    WorldObject& obj = place(SPHERE_SPH0, 20.0, 10.0, 0.0);
     world->shape_ops.set_height(world, &obj, 12.0);
     EXPECT_NEAR(world->shape_ops.get_height(world, &obj), -12.0, 1e-9);
     EXPECT_GT(world->shape_ops.add_height(world, &obj, 2.0), 0.0);
@@ -357,8 +339,7 @@ TEST_F(SphereTest, HeightsAndCrossingTheCentre) {
 
     // Objects riding outside the sphere: a drop brings them nearer the centre.
     world->orientation = 1;
-    WorldObject out;
-    place(&out, SPHERE_SPH0, 0.0, 0.0, 0.0);
+    WorldObject& out = place(SPHERE_SPH0, 0.0, 0.0, 0.0);
     world->shape_ops.set_height(world, &out, 5.0);
     EXPECT_NEAR(vec3_length(out.position), 505.0, 1e-6);
     EXPECT_GT(world->shape_ops.add_height(world, &out, 3.0), 0.0);

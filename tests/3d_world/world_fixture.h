@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+#include <deque>
 
 // A zeroed world record with its defaults, in a fresh current folder.
 class WorldTest : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
         world_defaults(world);
     }
     void TearDown() override {
-        for (WorldObject* obj : placed_) obj_free_maploc(obj);
+        for (WorldObject& obj : placed_) obj_free_maploc(&obj);
         world_free(world);
         script_shutdown();
         err_log_close();
@@ -51,11 +51,12 @@ protected:
                                      : sphere_load_map_text(world, map_script.data(), static_cast<int>(map_script.size())),
                   0);
     }
-    // An object at a place of a sphere region, heading given, height 0.
-    void place(WorldObject* obj, uint8_t region, double a, double b, double heading) {
+    // An object at a place of a sphere region, heading given, height 0; the
+    // fixture keeps it and frees its location.
+    WorldObject& place(uint8_t region, double a, double b, double heading) {
+        WorldObject* obj = &placed_.emplace_back();
         obj_init(obj);
         world->shape_ops.locate(world, obj);
-        placed_.push_back(obj);
         SphereLoc* loc = sphere_loc(obj->loc);
         loc->region = region;
         loc->heading = heading;
@@ -68,6 +69,7 @@ protected:
         }
         world->shape_ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
         obj->ahead = obj->position + obj->forward;
+        return *obj;
     }
     // A move as the game makes it: the shape's move, then forward and up.
     void drive(WorldObject* obj, double distance) {
@@ -80,7 +82,7 @@ protected:
 
 private:
     TempDir dir_;
-    std::vector<WorldObject*> placed_;
+    std::deque<WorldObject> placed_;
 };
 
 inline ::testing::AssertionResult near3(const Vec3& a, const Vec3& b, double tolerance) {

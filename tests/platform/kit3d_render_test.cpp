@@ -3,6 +3,7 @@
 // golden/ for a person to look at. A guard band around every raster and the
 // pixels outside the viewport must stay untouched.
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "kit3d_fixture.h"
@@ -98,9 +99,9 @@ protected:
 // Golden hashes, recorded after the images were looked at.
 const std::map<std::string, uint64_t> kGolden = {
     {"flat_triangle", 0x2be0e2dda1cf183bull},
-    {"sphere_directional", 0x7ebba89baf61ac1dull},
-    {"sphere_point", 0xa426d3e7eadfc31eull},
-    {"sphere_spot", 0x725a42d51e7d7c01ull},
+    {"sphere_directional", 0x8887781a8ae59905ull},
+    {"sphere_point", 0x8989654812bdee13ull},
+    {"sphere_spot", 0xebbc27eb00599e81ull},
     {"textured_masked_quad", 0x73af2ace062c40f3ull},
     {"sprite", 0x953f57c316d7c6d7ull},
     {"near_plane_cut", 0x82da9d334bfebaaeull},
@@ -320,4 +321,27 @@ TEST_F(KitRender, HiddenClumpsAndDirectRender) {
     ASSERT_NE(rw_clump_render(c), nullptr);
     rw_camera_end_update(cam);
     EXPECT_EQ(hash_view(cam), shown);
+}
+
+// Damaged geometry (infinite or NaN positions and normals, points at the
+// camera) draws what it can and never strays.
+TEST_F(KitRender, DamagedGeometryNeverStrays) {
+    material(1, 1, 1, 0.5f, 0.5f, 0.5f, RW_VERTEX);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    Clump* c = rw_clump_create(8, 8);
+    const float pts[8][3] = {{0, 0, 4}, {1, 0, 4}, {0, 1, 4}, {inf, 0, 4}, {nan, 1, 4}, {0, 0, 0}, {1e30f, -1e30f, 1}, {0, 0, 1e-30f}};
+    for (auto& p : pts) rw_clump_add_vertex(c, p[0], p[1], p[2]);
+    rw_clump_set_vertex_normal(c, 1, nan, nan, nan);
+    const int tris[][3] = {{1, 3, 2}, {1, 4, 2}, {5, 2, 1}, {6, 7, 8}, {1, 7, 3}, {8, 2, 6}};
+    for (auto& t : tris) rw_clump_add_polygon(c, 3, t);
+    rw_clump_finish(c);
+    rw_scene_add_clump(scene, c);
+    sun();
+    rw_camera_begin_update(cam, 0);
+    rw_camera_clear(cam);
+    rw_scene_render(scene);
+    RwRect r;
+    rw_clump_screen_rect(c, &r);
+    rw_camera_end_update(cam);
+    EXPECT_TRUE(kit_raster_guard_intact(rw_camera_get_raster(cam)));
 }

@@ -236,7 +236,7 @@ bool image_decode_sunras(const uint8_t* d, size_t n, Image* out) {
 }
 
 bool image_decode(const uint8_t* data, size_t size, Image* out) {
-    if (!data) return rw_error_set(RW_ERR_NULL), false;
+    if (!data && size > 0) return rw_error_set(RW_ERR_NULL), false;
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') return image_decode_bmp(data, size, out);
     if (size >= 4 && be32(data) == 0x59A66A95u) return image_decode_sunras(data, size, out);
     return bad();

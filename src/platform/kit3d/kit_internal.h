@@ -1,6 +1,7 @@
 // The 3D kit's records, shared by its source files and by nothing else.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,19 +15,36 @@ struct M4 {
 M4 m4_identity();
 // a x b in row-vector form: a acts first.
 M4 m4_mul(const M4& a, const M4& b);
-RwV3 m4_point(const M4& m, const RwV3& p);
-RwV3 m4_vector(const M4& m, const RwV3& v);
+inline RwV3 m4_point(const M4& m, const RwV3& p) {
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+inline RwV3 m4_vector(const M4& m, const RwV3& v) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
 // Inverse of an affine matrix; false when singular.
 bool m4_invert(const M4& in, M4* out);
 M4 m4_rotation(RwV3 axis, float degrees);  // axis of unit length
 void m4_combine(M4* target, const M4& t, int combine);
 bool combine_ok(int combine);
-float v3_dot(const RwV3& a, const RwV3& b);
-RwV3 v3_cross(const RwV3& a, const RwV3& b);
-RwV3 v3_sub(const RwV3& a, const RwV3& b);
-float v3_length(const RwV3& a);
+inline float v3_dot(const RwV3& a, const RwV3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline RwV3 v3_cross(const RwV3& a, const RwV3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline RwV3 v3_sub(const RwV3& a, const RwV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline float v3_length(const RwV3& a) { return std::sqrt(v3_dot(a, a)); }
 // Normalises in place; false (vector unchanged) when of zero length.
-bool v3_normalize(RwV3* a);
+inline bool v3_normalize(RwV3* a) {
+    const float len = v3_length(*a);
+    if (!(len > 0.0f) || !(len < 3.0e38f)) return false;
+    a->x = a->x / len;
+    a->y = a->y / len;
+    a->z = a->z / len;
+    return true;
+}
 // The kit's own sine and cosine of an angle in degrees, the same on every machine.
 void kit_sincos_deg(double degrees, double* s, double* c);
 const M4& kit_matrix_m4(const Matrix* m);

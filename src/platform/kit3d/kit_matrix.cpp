@@ -94,18 +94,6 @@ M4 m4_mul(const M4& a, const M4& b) {
     return r;
 }
 
-RwV3 m4_point(const M4& m, const RwV3& p) {
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
-
-RwV3 m4_vector(const M4& m, const RwV3& v) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
-
 bool m4_invert(const M4& in, M4* out) {
     const float(*a)[4] = in.m;
     const float c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
@@ -153,21 +141,6 @@ void m4_combine(M4* target, const M4& t, int combine) {
     if (combine == RW_REPLACE) *target = t;
     else if (combine == RW_PRECONCAT) *target = m4_mul(t, *target);
     else *target = m4_mul(*target, t);
-}
-
-float v3_dot(const RwV3& a, const RwV3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-RwV3 v3_cross(const RwV3& a, const RwV3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-RwV3 v3_sub(const RwV3& a, const RwV3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float v3_length(const RwV3& a) { return std::sqrt(v3_dot(a, a)); }
-bool v3_normalize(RwV3* a) {
-    const float len = v3_length(*a);
-    if (!(len > 0.0f) || !std::isfinite(len)) return false;
-    a->x = a->x / len;
-    a->y = a->y / len;
-    a->z = a->z / len;
-    return true;
 }
 
 // ---- matrices --------------------------------------------------------------------------

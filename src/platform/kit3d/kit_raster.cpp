@@ -13,7 +13,23 @@ namespace {
 constexpr float kGuard = 32000.0f;  // beyond this, polygons are cut in 2D first
 constexpr int kSeg = 16;
 
-inline int fx(float v) { return static_cast<int>(v * 65536.0f); }
+// Clamps, taking NaN to the low end, so no NaN reaches an integer.
+inline float clampf(float v, float lo, float hi) { return !(v > lo) ? lo : v < hi ? v : hi; }
+
+inline int fx(float v) { return static_cast<int>(clampf(v, -32767.0f, 32767.0f) * 65536.0f); }
+
+// ceil without a library call (the coordinates are far inside int range).
+inline int iceil(float v) {
+    const int i = static_cast<int>(v);
+    return i + (v > static_cast<float>(i));
+}
+
+// A texel coordinate in 16.16 fixed point, wrapped into [0, size << 16).
+inline int wrap_fx(float v, int size_log2) {
+    if (!(v > -1e12f && v < 1e12f)) v = 0.0f;
+    const long long f = static_cast<long long>(v * 65536.0f);
+    return static_cast<int>(f & ((static_cast<long long>(1) << (size_log2 + 16)) - 1));
+}
 
 struct Span {
     int x0, n;
@@ -43,7 +59,7 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
         }
     } else if constexpr (KIND == PAINT_SMOOTH) {
         // Levels clamped at both ends of the span, so every step stays in range.
-        auto lv = [](float v, float hi) { return fx(std::clamp(v, 0.0f, hi)); };
+        auto lv = [](float v, float hi) { return fx(clampf(v, 0.0f, hi)); };
         const float last = static_cast<float>(n > 1 ? n - 1 : 1);
         int i = lv(sp.i, 31.99f), s = lv(sp.s, 7.99f);
         const int di = n > 1 ? static_cast<int>((lv(sp.i + sp.di * last, 31.99f) - i) / last) : 0;
@@ -61,32 +77,35 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
             }
         }
     } else {
-        const int tw = 1 << p.lw, th = 1 << p.lh, mu = tw - 1, mv = th - 1, lw = p.lw;
+        // Texel index straight from the fixed-point coordinates: v's whole part
+        // lands in the row bits by one shift and mask.
+        const int mu = (1 << p.lw) - 1, vshift = 16 - p.lw, vmask = ((1 << p.lh) - 1) << p.lw;
         const uint8_t* tex = p.texels;
         const uint8_t* table = p.table;
         const float last = static_cast<float>(n > 1 ? n - 1 : 1);
         int lev = 0, dlev = 0;
         if constexpr (KIND == PAINT_TEX_SMOOTH) {
-            lev = fx(std::clamp(sp.i, 0.0f, 31.99f));
-            dlev = n > 1 ? static_cast<int>((fx(std::clamp(sp.i + sp.di * last, 0.0f, 31.99f)) - lev) / last) : 0;
+            lev = fx(clampf(sp.i, 0.0f, 31.99f));
+            dlev = n > 1 ? static_cast<int>((fx(clampf(sp.i + sp.di * last, 0.0f, 31.99f)) - lev) / last) : 0;
         }
         const uint8_t* row = table + (p.level << 8);
         float uw = sp.uw, vw = sp.vw;
-        float u0 = uw / w, v0 = vw / w;
+        float rw = 1.0f / w;
+        float u0 = uw * rw, v0 = vw * rw;
         for (int x = 0; x < n;) {
             const int seg = std::min(kSeg, n - x);
-            const float w1 = w + dw * static_cast<float>(seg);
-            const float uw1 = uw + sp.duw * static_cast<float>(seg), vw1 = vw + sp.dvw * static_cast<float>(seg);
-            const float u1 = w1 > 0 ? uw1 / w1 : u0, v1 = w1 > 0 ? vw1 / w1 : v0;
-            // Keep the fixed-point values small: move both ends by whole repeats.
-            const float ru = std::floor(u0 / static_cast<float>(tw)) * static_cast<float>(tw);
-            const float rv = std::floor(v0 / static_cast<float>(th)) * static_cast<float>(th);
-            int u = fx(u0 - ru), v = fx(v0 - rv);
-            const int du = static_cast<int>(std::clamp((u1 - u0) * 65536.0f / static_cast<float>(seg), -1e9f, 1e9f));
-            const int dv = static_cast<int>(std::clamp((v1 - v0) * 65536.0f / static_cast<float>(seg), -1e9f, 1e9f));
+            const float fseg = static_cast<float>(seg);
+            const float w1 = w + dw * fseg;
+            const float uw1 = uw + sp.duw * fseg, vw1 = vw + sp.dvw * fseg;
+            const float rw1 = w1 > 0 ? 1.0f / w1 : rw;
+            const float u1 = uw1 * rw1, v1 = vw1 * rw1;
+            int u = wrap_fx(u0, p.lw), v = wrap_fx(v0, p.lh);
+            const float kseg = 65536.0f / fseg;
+            const int du = static_cast<int>(clampf((u1 - u0) * kseg, -1e9f, 1e9f));
+            const int dv = static_cast<int>(clampf((v1 - v0) * kseg, -1e9f, 1e9f));
             for (int k = 0; k < seg; ++k, ++x, w += dw, u += du, v += dv) {
                 if (w > z[x]) {
-                    const int at = ((v >> 16) & mv) << lw | ((u >> 16) & mu);
+                    const int at = ((v >> vshift) & vmask) | ((u >> 16) & mu);
                     if constexpr (MASK) {
                         if (!p.alpha[at]) {
                             if constexpr (KIND == PAINT_TEX_SMOOTH) lev += dlev;
@@ -106,6 +125,7 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
                 if constexpr (KIND == PAINT_TEX_SMOOTH) lev += dlev;
             }
             w = w1;
+            rw = rw1;
             uw = uw1;
             vw = vw1;
             u0 = u1;
@@ -159,8 +179,8 @@ void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, 
         grad(v0->uw, v1->uw, v2->uw, &udx, &udy);
         grad(v0->vw, v1->vw, v2->vw, &vdx, &vdy);
     }
-    const int ytop = std::max(0, static_cast<int>(std::ceil(v0->y - 0.5f)));
-    const int ybot = std::min(t.h, static_cast<int>(std::ceil(v2->y - 0.5f)));
+    const int ytop = std::max(0, static_cast<int>(iceil(v0->y - 0.5f)));
+    const int ybot = std::min(t.h, static_cast<int>(iceil(v2->y - 0.5f)));
     const float s02 = e2y > 0 ? e2x / e2y : 0.0f;
     const float s01 = e1y > 0 ? e1x / e1y : 0.0f;
     const float d12y = v2->y - v1->y;
@@ -170,8 +190,8 @@ void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, 
         const float xa = v0->x + (py - v0->y) * s02;
         const float xb = py < v1->y ? v0->x + (py - v0->y) * s01 : v1->x + (py - v1->y) * s12;
         const float xl = std::min(xa, xb), xr = std::max(xa, xb);
-        const int x0 = std::max(0, static_cast<int>(std::ceil(xl - 0.5f)));
-        const int x1 = std::min(t.w, static_cast<int>(std::ceil(xr - 0.5f)));
+        const int x0 = std::max(0, static_cast<int>(iceil(xl - 0.5f)));
+        const int x1 = std::min(t.w, static_cast<int>(iceil(xr - 0.5f)));
         if (x0 >= x1) continue;
         const float ox = static_cast<float>(x0) + 0.5f - v0->x, oy = py - v0->y;
         Span sp;
@@ -179,14 +199,18 @@ void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, 
         sp.n = x1 - x0;
         sp.w = v0->w + wdx * ox + wdy * oy;
         sp.dw = wdx;
-        sp.i = v0->i + idx * ox + idy * oy;
-        sp.di = idx;
-        sp.s = v0->s + sdx * ox + sdy * oy;
-        sp.ds = sdx;
-        sp.uw = v0->uw + udx * ox + udy * oy;
-        sp.duw = udx;
-        sp.vw = v0->vw + vdx * ox + vdy * oy;
-        sp.dvw = vdx;
+        if (smooth) {
+            sp.i = v0->i + idx * ox + idy * oy;
+            sp.di = idx;
+            sp.s = v0->s + sdx * ox + sdy * oy;
+            sp.ds = sdx;
+        }
+        if (tex) {
+            sp.uw = v0->uw + udx * ox + udy * oy;
+            sp.duw = udx;
+            sp.vw = v0->vw + vdx * ox + vdy * oy;
+            sp.dvw = vdx;
+        }
         fn(p, t.px + y * t.stride, t.z + y * t.stride, sp);
     }
 }
@@ -264,21 +288,22 @@ void raster_line(const Target& t, uint8_t colour, const SV& a, const SV& b) {
 }
 
 void raster_sprite(const Target& t, const Paint& p, float x0, float y0, float x1, float y1, float w) {
-    if (!(x1 > x0) || !(y1 > y0)) return;
-    const int ix0 = std::max(0, static_cast<int>(std::ceil(x0 - 0.5f)));
-    const int ix1 = std::min(t.w, static_cast<int>(std::ceil(x1 - 0.5f)));
-    const int iy0 = std::max(0, static_cast<int>(std::ceil(y0 - 0.5f)));
-    const int iy1 = std::min(t.h, static_cast<int>(std::ceil(y1 - 0.5f)));
+    if (!(x1 > x0) || !(y1 > y0) || !(w > 0)) return;
+    auto lim = [](float v) { return clampf(v, -1e6f, 1e6f); };
+    const int ix0 = std::max(0, static_cast<int>(iceil(lim(x0) - 0.5f)));
+    const int ix1 = std::min(t.w, static_cast<int>(iceil(lim(x1) - 0.5f)));
+    const int iy0 = std::max(0, static_cast<int>(iceil(lim(y0) - 0.5f)));
+    const int iy1 = std::min(t.h, static_cast<int>(iceil(lim(y1) - 0.5f)));
     if (ix0 >= ix1 || iy0 >= iy1) return;
     const int tw = 1 << p.lw, th = 1 << p.lh;
     const float ku = static_cast<float>(tw) / (x1 - x0), kv = static_cast<float>(th) / (y1 - y0);
     const uint8_t* row = p.table + (p.level << 8);
     for (int y = iy0; y < iy1; ++y) {
-        const int tv = std::clamp(static_cast<int>((static_cast<float>(y) + 0.5f - y0) * kv), 0, th - 1);
+        const int tv = static_cast<int>(clampf((static_cast<float>(y) + 0.5f - y0) * kv, 0.0f, static_cast<float>(th - 1)));
         uint8_t* px = t.px + y * t.stride;
         float* z = t.z + y * t.stride;
         for (int x = ix0; x < ix1; ++x) {
-            const int tu = std::clamp(static_cast<int>((static_cast<float>(x) + 0.5f - x0) * ku), 0, tw - 1);
+            const int tu = static_cast<int>(clampf((static_cast<float>(x) + 0.5f - x0) * ku, 0.0f, static_cast<float>(tw - 1)));
             const int at = tv << p.lw | tu;
             if (p.alpha && !p.alpha[at]) continue;
             if (w > z[x]) {

@@ -16,6 +16,7 @@ struct CamVert {
     RwV3 c;      // camera frame
     float sx, sy, w;
     bool behind;
+    uint8_t out;  // outside the view: bit 0 near, 1 far, 2 right, 3 left, 4 top, 5 bottom
 };
 
 struct VertLight {
@@ -25,7 +26,8 @@ struct VertLight {
 
 struct ObjLight {
     int type;
-    RwV3 dir;  // toward the light (directional), or the spot's axis
+    RwV3 dir;   // toward the light (directional), or the spot's axis
+    RwV3 half;  // directional: halfway between the light and the viewer
     RwV3 pos;
     float bright, cos_cone;
 };
@@ -62,6 +64,10 @@ View make_view(Camera* cam) {
 }
 
 void project(const View& v, CamVert* q) {
+    const RwV3& p = q->c;
+    const float ex = p.z * v.cam->wx, ey = p.z * v.cam->wy;
+    q->out = static_cast<uint8_t>((p.z < v.cam->near_clip) | (p.z > v.cam->far_clip) << 1 | (p.x > ex) << 2 |
+                                  (p.x < -ex) << 3 | (p.y > ey) << 4 | (p.y < -ey) << 5);
     q->behind = q->c.z < v.cam->near_clip;
     if (q->behind) return;
     const float inv = 1.0f / q->c.z;
@@ -87,7 +93,13 @@ bool box_in_view(const View& v, const M4& mv, const RwV3& lo, const RwV3& hi) {
     return true;
 }
 
-void prepare_lights(const Scene* s, const M4& inv) {
+// Lights in the clump's own frame. Specular light takes the viewer in one
+// direction for the whole clump (from its centre), which is close enough for
+// highlights and spares a square root per vertex.
+RwV3 g_view_dir{0, 0, 1};
+
+void prepare_lights(const Scene* s, const M4& inv, const RwV3& view_dir) {
+    g_view_dir = view_dir;
     g_lights.clear();
     if (!s) return;
     for (const Light* l : s->lights) {
@@ -98,6 +110,8 @@ void prepare_lights(const Scene* s, const M4& inv) {
         if (l->type == RW_LIGHT_DIRECTIONAL) {
             o.dir = m4_vector(inv, {-l->dir.x, -l->dir.y, -l->dir.z});
             if (!v3_normalize(&o.dir)) continue;
+            o.half = {o.dir.x + view_dir.x, o.dir.y + view_dir.y, o.dir.z + view_dir.z};
+            if (!v3_normalize(&o.half)) o.half = o.dir;
         } else {
             o.pos = m4_point(inv, l->pos);
             if (l->type == RW_LIGHT_SPOT) {
@@ -112,10 +126,8 @@ void prepare_lights(const Scene* s, const M4& inv) {
     }
 }
 
-void light_at(const RwV3& p, const RwV3& n, const RwV3& eye, bool want_spec, float* dif, float* spec) {
+void light_at(const RwV3& p, const RwV3& n, bool want_spec, float* dif, float* spec) {
     float d = 0, s = 0;
-    RwV3 view{0, 0, 0};
-    bool have_view = false;
     for (const ObjLight& l : g_lights) {
         RwV3 L;
         float f = l.bright;
@@ -135,21 +147,20 @@ void light_at(const RwV3& p, const RwV3& n, const RwV3& eye, bool want_spec, flo
         if (ndl <= 0) continue;
         d += f * ndl;
         if (want_spec) {
-            if (!have_view) {
-                view = v3_sub(eye, p);
-                if (!v3_normalize(&view)) view = {0, 0, 1};
-                have_view = true;
+            RwV3 h;
+            if (l.type == RW_LIGHT_DIRECTIONAL) {
+                h = l.half;
+            } else {
+                h = {L.x + g_view_dir.x, L.y + g_view_dir.y, L.z + g_view_dir.z};
+                if (!v3_normalize(&h)) continue;
             }
-            RwV3 h{L.x + view.x, L.y + view.y, L.z + view.z};
-            if (v3_normalize(&h)) {
-                float nh = v3_dot(n, h);
-                if (nh > 0) {
-                    nh *= nh;
-                    nh *= nh;
-                    nh *= nh;
-                    nh *= nh;  // power 16
-                    s += f * nh;
-                }
+            float nh = v3_dot(n, h);
+            if (nh > 0) {
+                nh *= nh;
+                nh *= nh;
+                nh *= nh;
+                nh *= nh;  // power 16
+                s += f * nh;
             }
         }
     }
@@ -157,10 +168,10 @@ void light_at(const RwV3& p, const RwV3& n, const RwV3& eye, bool want_spec, flo
     *spec = s;
 }
 
-float level_i(const Material* m, float ambient, float dif) {
-    return std::clamp(m->ambient * ambient + m->diffuse * dif, 0.0f, 1.0f) * 31.0f;
-}
-float level_s(const Material* m, float spec) { return std::clamp(m->specular * spec, 0.0f, 1.0f) * 7.0f; }
+// Light and highlight levels; NaN (from damaged normals) counts as dark.
+float unit(float v) { return !(v > 0.0f) ? 0.0f : v < 1.0f ? v : 1.0f; }
+float level_i(const Material* m, float ambient, float dif) { return unit(m->ambient * ambient + m->diffuse * dif) * 31.0f; }
+float level_s(const Material* m, float spec) { return unit(m->specular * spec) * 7.0f; }
 
 struct ClipV {
     RwV3 c;
@@ -232,7 +243,11 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         project(vw, &g_cv[i]);
     }
     const RwV3 eye = m4_point(inv, {vw.cam->frame.m[3][0], vw.cam->frame.m[3][1], vw.cam->frame.m[3][2]});
-    prepare_lights(scene, inv);
+    RwV3 centre{(c->box_min.x + c->box_max.x) * 0.5f, (c->box_min.y + c->box_max.y) * 0.5f,
+                (c->box_min.z + c->box_max.z) * 0.5f};
+    RwV3 view_dir = v3_sub(eye, centre);
+    if (!v3_normalize(&view_dir)) view_dir = {0, 0, 1};
+    prepare_lights(scene, inv, view_dir);
     const float ambient = scene ? scene->ambient : 1.0f;
     if (++g_stamp == 0) {
         for (VertLight& l : g_vl) l.stamp = 0;
@@ -242,6 +257,9 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         const Polygon* p = c->polys[pi];
         Material* m = p->material;
         if (p->idx.size() < 3 || m->opacity < 0.125f) continue;
+        uint8_t all_out = 0xFF;
+        for (int i : p->idx) all_out &= g_cv[static_cast<size_t>(i + RW_CORNER_SLOTS - 1)].out;
+        if (all_out) continue;
         const RwV3& v0 = c->verts[static_cast<size_t>(p->idx[0] + RW_CORNER_SLOTS - 1)].p;
         if (v3_dot(p->normal, v3_sub(eye, v0)) <= 0.0f) continue;
         const bool smooth = m->lighting == RW_VERTEX;
@@ -251,7 +269,7 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         float fi = 31, fs = 0;
         if (!smooth || m->geometry != RW_SOLID) {
             float dif, spec;
-            light_at(p->centre, p->normal, eye, want_spec, &dif, &spec);
+            light_at(p->centre, p->normal, want_spec, &dif, &spec);
             fi = level_i(m, ambient, dif);
             fs = level_s(m, spec);
         }
@@ -301,7 +319,7 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
                 if (smooth) {
                     VertLight& L = g_vl[at[k]];
                     if (L.stamp != g_stamp) {
-                        light_at(vx.p, vx.n, eye, true, &L.dif, &L.spec);
+                        light_at(vx.p, vx.n, true, &L.dif, &L.spec);
                         L.stamp = g_stamp;
                     }
                     q[k].i = level_i(m, ambient, L.dif);

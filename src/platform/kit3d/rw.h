@@ -66,7 +66,8 @@ enum RwLightType : int { RW_LIGHT_DIRECTIONAL = 1, RW_LIGHT_POINT = 2, RW_LIGHT_
 enum RwRenderState : int { RW_HIDDEN = 1, RW_SHOWN = 2 };
 enum RwGeometrySampling : int { RW_POINTCLOUD = 1, RW_WIREFRAME = 2, RW_SOLID = 3 };
 enum RwLightSampling : int { RW_FACET = 1, RW_VERTEX = 2 };
-// Texture modes (bits, below 8).
+// Texture modes (bits, below 8). Textures are always drawn perspective-correct
+// and take the nearest texel; lit shades them with the polygon's light.
 enum RwTextureMode : int { RW_TEX_LIT = 1, RW_TEX_FORESHORTEN = 2, RW_TEX_FILTER = 4 };
 // Clump hints (bits, below 8).
 enum RwHint : int { RW_HINT_CONTAINER = 1, RW_HINT_HS = 2, RW_HINT_EDITABLE = 4 };
@@ -296,7 +297,9 @@ Polygon* rw_clump_get_polygon(Clump* c, int i);  // 0-based, in order added
 // Completes the clump: polygon normals, vertex normals not given, the
 // bounding-box corner slots, render lists. Clump or null.
 Clump* rw_clump_finish(Clump* c);
-// While held, finishing waits for the hold to be released.
+// The build hold the model reader keeps on clumps it is building (kept for
+// it; finishing works either way, and a clump changed after finishing is
+// brought up to date again when it is next drawn or its normals are read).
 Clump* rw_clump_set_build_hold(Clump* c, int hold);
 int rw_clump_get_build_hold(const Clump* c);
 
