@@ -1,9 +1,10 @@
 // The world's bridge to the 3D kit.
 #include "3d_world/world_kit.h"
 
+#include "model/model.h"
 #include "platform/kit3d/rw.h"
 
-Clump* world_read_model(const char*) { return nullptr; }
+Clump* world_read_model(const char* file_name) { return model_read_shape(file_name); }
 
 void world_matrix_set_frame(Matrix* matrix, const Vec3& side, const Vec3& up, const Vec3& forward,
                             const Vec3& position) {
