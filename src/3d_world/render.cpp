@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "devices/plat.h"
 #include "devices/vid.h"
+#include "model/model.h"
 #include "platform/kit3d/rw.h"
 
 #include <cstdio>
@@ -64,6 +65,12 @@ int render_init() {
         print_open_failure(error);
         return -1;
     }
+    if (!model_open()) {
+        std::printf("Error starting the model reader\n");
+        rw_close();
+        return -1;
+    }
+    model_set_shape_path(".", MODEL_PATH_PREPEND);
     screen_height = query(RW_OPT_HEIGHT);
     screen_width = query(RW_OPT_WIDTH);
     screen_half_width = screen_width / 2;
@@ -82,6 +89,7 @@ int render_init() {
     // A mode the card cannot show is a failure, not a black screen.
     if (!vid_set_mode(play_video_mode)) {
         err_log("VidMode", "The video card cannot show the video mode chosen for play.");
+        model_close();
         rw_close();
         return -1;
     }
@@ -90,5 +98,7 @@ int render_init() {
 
 // The error log stays open: the whole run's lines survive the kit's close.
 void render_shutdown() {
-    if (rw_is_open()) rw_close();
+    if (!rw_is_open()) return;
+    model_close();
+    rw_close();
 }

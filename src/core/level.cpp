@@ -401,7 +401,6 @@ int level_setup_teams(Game* game, Level* level) {
         }
         team->active = 1;
     }
-    (void)game;
     return 0;
 }
 

@@ -12,7 +12,8 @@ struct Clump;
 // then puts the current folder first (model_set_shape_path(".", prepend)).
 // 1, or 0 when the reader could not be made.
 int model_open();
-// Before rw_close: frees the RWX reader's contexts and the kit's finder.
+// Before rw_close: frees the RWX reader's contexts and the kit's finder (after
+// it, only the reader's own records are left to free).
 void model_close();
 
 // The clump read from a model file found along the shape path, in whatever

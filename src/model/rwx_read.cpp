@@ -143,9 +143,38 @@ int rwx_open() {
     return 1;
 }
 
+namespace {
+
+// After rw_close every kit object is gone already (the joint stack, the
+// matrices and clumps the contexts held): only the reader's own records are
+// left to free.
+void forget_contexts() {
+    while (RwxParseContext* ctx = g_last) {
+        while (RwxCreationContext* cc = ctx->last_creation) {
+            ctx->last_creation = cc->previous;
+            mem_free(cc->slots);
+            mem_free(cc);
+        }
+        while (RwxPrototypeNode* node = ctx->prototypes) {
+            ctx->prototypes = node->next;
+            mem_free(node->name);
+            mem_free(node);
+        }
+        g_last = ctx->previous;
+        mem_free(ctx);
+    }
+    g_first = nullptr;
+}
+
+}  // namespace
+
 int rwx_close() {
-    rwx_parse_context_free_all();
-    rw_matrix_stack_destroy(g_joints);
+    if (!rw_is_open()) {
+        forget_contexts();
+    } else {
+        rwx_parse_context_free_all();
+        rw_matrix_stack_destroy(g_joints);
+    }
     g_joints = nullptr;
     return 1;
 }

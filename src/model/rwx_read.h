@@ -42,7 +42,8 @@ struct RwxParseContext {
 };
 
 // Called right after the kit opens / before it closes (see model_open). 1 when
-// the joint stack and the base context could be made.
+// the joint stack and the base context could be made. Closing after the kit
+// has closed only frees the reader's own records (the kit took its objects).
 int rwx_open();
 int rwx_close();
 

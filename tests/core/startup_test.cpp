@@ -127,6 +127,12 @@ TEST_F(StartupTest, EveryStepInOrderThenShutDownOnce) {
     EXPECT_TRUE(std::filesystem::exists(dir->path() + "/input.scr"));
     game_shutdown();  // a second call does nothing
     EXPECT_EQ(steps(), then_shut_down(kStartUp));
+    // The log stayed open through the 3D kit's shut-down: a later line
+    // follows the run's earlier ones.
+    err_log("Test", "after the shut-down");
+    const std::string text = log();
+    EXPECT_NE(text.find("Error in Sound: "), std::string::npos);
+    EXPECT_NE(text.find("Error in Test: after the shut-down\n"), std::string::npos);
 }
 
 TEST_F(StartupTest, ScriptModuleCannotStart) {

@@ -4,6 +4,7 @@
 #include "core/game.h"
 #include "core/level.h"
 #include "core/script.h"
+#include "3d_world/cycle_fixture.h"
 #include "support/exit_hook.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,21 @@
 
 namespace {
 
-// A game of n teams whose players already exist (no cycle scripts needed:
-// team_create_players leaves filled slots alone) and of `levels` levels of
-// one THREED world each.
-class TriadTest : public ::testing::Test {
+// A game of n teams whose players already exist (team_create_players leaves
+// filled slots alone; a freed team gets new players from the cycle script
+// "cyc") and of `levels` levels of one THREED world each.
+class TriadTest : public CycleTest {
 protected:
-    TempDir dir;
     Game game;
+    void SetUp() override {
+        CycleTest::SetUp();
+        res.text("cyc", cycle_script());
+        open_res();
+    }
 
     void build(uint32_t teams, uint32_t levels) {
+        game_free_levels(&game);
+        game_free_teams(&game);
         array_ptr_init(&game.teams);
         array_ptr_init(&game.levels);
         array_ptr_resize(&game.teams, static_cast<int>(teams));
@@ -33,6 +40,7 @@ protected:
             t->players = static_cast<Player**>(mem_get(2 * sizeof(Player*)));
             std::snprintf(t->name, sizeof t->name, "T%u", i);
             std::snprintf(t->ai_script_mates, sizeof t->ai_script_mates, "mates");
+            std::snprintf(t->cycle_script, sizeof t->cycle_script, "cyc");
             array_ptr_set(&game.teams, static_cast<int>(i), t);
             fill(t);
         }
@@ -59,10 +67,7 @@ protected:
     void TearDown() override {
         game_free_levels(&game);
         game_free_teams(&game);
-    }
-    std::string log() {
-        err_log_close();
-        return dir.read("Disp_Err.err");
+        CycleTest::TearDown();
     }
 };
 
@@ -191,6 +196,20 @@ TEST_F(TriadTest, AdvanceAtTheTopWins) {
     game.triad_scores[2]->winner = local_player->team_index;
     game.triad_totals.wins = 2;
     EXPECT_EQ(game_advance_triad(&game), RUN_WON);
+}
+
+// A level of three team slots entered with a triad of two plays with two.
+TEST_F(TriadTest, ALevelPlaysWithTheTriadsTeams) {
+    build(3, 3);
+    ASSERT_EQ(game_set_triad(&game, 2), 0);
+    ASSERT_EQ(player_select_local(&game, 0, 0), 0);
+    Level* level = game_level(&game, 0);
+    ASSERT_EQ(level->team_count, 3u);
+    ASSERT_EQ(level_setup_teams(&game, level), 0) << log();
+    EXPECT_EQ(level->team_count, 2u);
+    EXPECT_EQ(level_team(level, 1), team(1));
+    EXPECT_EQ(team(1)->players[1]->team_slot, 1);
+    EXPECT_EQ(team(1)->players[0]->level, level);
 }
 
 TEST_F(TriadTest, CompleteGame) {

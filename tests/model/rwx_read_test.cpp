@@ -260,6 +260,23 @@ TEST_F(RwxRead, OnlyTheOutermostFileFinishes) {
     rw_clump_destroy(c);
 }
 
+TEST_F(RwxRead, ClosingAfterTheKit) {
+    // Half-built state on the base context when the kit goes first.
+    ASSERT_TRUE(rwx_model_begin());
+    ASSERT_TRUE(rwx_clump_begin());
+    ASSERT_TRUE(rwx_vertex(0, 0, 0));
+    rw_close();
+    model_close();  // frees the reader's records without touching the kit's
+    EXPECT_EQ(rwx_parse_context_count(), 0);
+    int error = 0;
+    ASSERT_TRUE(rw_open("DOSMOUSE", &error, 0, nullptr));
+    ASSERT_TRUE(model_open());
+    ASSERT_TRUE(model_set_shape_path(".", MODEL_PATH_PREPEND));
+    Clump* c = read(clump(kTriangle));
+    EXPECT_NE(c, nullptr) << rw_error_take();
+    rw_clump_destroy(c);
+}
+
 TEST_F(RwxRead, ContextsOutsideTheReader) {
     EXPECT_EQ(rwx_parse_context_count(), 1);  // the base context
     model_close();

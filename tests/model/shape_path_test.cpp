@@ -1,5 +1,7 @@
 #include "model/shape_path.h"
 
+#include "model/model_error.h"
+
 #include "model_fixture.h"
 
 #include <filesystem>
@@ -117,6 +119,15 @@ TEST_F(ShapePath, AbsoluteNamesAreOpenedOnlyAsGiven) {
     EXPECT_EQ(rw_error_take(), 13);
 }
 
+TEST_F(ShapePath, NoWayOutOfAFolder) {
+    dir.write("ball.rwx", "x");
+    dir.write("sub/other.rwx", "x");
+    ASSERT_TRUE(model_set_shape_path("sub", MODEL_PATH_REPLACE));
+    EXPECT_NE(model_find_shape_file("other.rwx"), nullptr);
+    EXPECT_EQ(model_find_shape_file("..\\ball.rwx"), nullptr);
+    EXPECT_EQ(model_find_shape_file("../ball.rwx"), nullptr);
+}
+
 TEST_F(ShapePath, JoinedNamesThatDoNotFitAreRefused) {
     // Folder + '\\' + name must fit in 512 characters with the terminator.
     const std::string folder(300, 'f');
@@ -168,6 +179,13 @@ TEST(ShapeNames, Helpers) {
     EXPECT_EQ(model_name_equal("Wood", "wOOD"), 1);
     EXPECT_EQ(model_name_equal("Wood", "Woods"), 0);
     EXPECT_EQ(model_name_equal("null", nullptr), 0);
+}
+
+TEST(ModelErrors, EveryCodeHasAMessage) {
+    for (int code : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 24, 27, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+                     41, 42, 47, 52, 53, 54, 56, 57, 58, 59, 67, 68, 75, 80, 81, 91, 93}) {
+        EXPECT_STRNE(model_error_message(code), "error") << code;
+    }
 }
 
 TEST(ShapeFiles, RewindAndSpaces) {

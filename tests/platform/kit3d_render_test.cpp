@@ -345,3 +345,90 @@ TEST_F(KitRender, DamagedGeometryNeverStrays) {
     rw_camera_end_update(cam);
     EXPECT_TRUE(kit_raster_guard_intact(rw_camera_get_raster(cam)));
 }
+
+// Wireframe draws the edges only, a point cloud the vertices only.
+TEST_F(KitRender, GeometrySampling) {
+    const std::vector<uint8_t> bytes = checker_bmp(8);
+    Raster* r = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
+    Texture* t = rw_texture_create(r);
+    Material* m = material(1, 1, 1, 1, 0, 0);
+    rw_material_set_texture(m, t);
+    rw_material_set_geometry_sampling(m, RW_WIREFRAME);
+    Clump* c = quad(-1, -1, 1, 1, 4);
+    rw_scene_add_clump(scene, c);
+    auto drawn = [&] {
+        frame("sampling");
+        const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+        int n = 0;
+        for (int i = 0; i < W * H; ++i) n += px[i] != px[0];
+        return n;
+    };
+    const int edges = drawn();
+    EXPECT_GT(edges, 4 * 20);
+    EXPECT_LT(edges, 4 * 60);
+    rw_material_set_geometry_sampling(rw_polygon_get_material(rw_clump_get_polygon(c, 0)), RW_POINTCLOUD);
+    EXPECT_EQ(drawn(), 4);
+    rw_texture_destroy(t);
+    rw_raster_destroy(r);
+}
+
+// A clump aligned to face the camera looks the same however it is turned;
+// a clump behind the camera has no screen rectangle.
+TEST_F(KitRender, AxisAlignmentAndScreenRects) {
+    material(0, 1, 1, 0.5f, 0.5f, 0);
+    Clump* c = rw_clump_create(3, 1);
+    rw_clump_add_vertex(c, -1, -1, 0);
+    rw_clump_add_vertex(c, 0, 1, 0);
+    rw_clump_add_vertex(c, 1, -0.5f, 0);
+    const int idx[3] = {1, 3, 2};  // faces +z, toward the camera once aligned
+    rw_clump_add_polygon(c, 3, idx);
+    rw_clump_finish(c);
+    rw_clump_set_axis_alignment(c, RW_ALIGN_XYZ);
+    rw_scene_add_clump(scene, c);
+    Matrix* m = rw_matrix_create();
+    uint64_t first = 0;
+    for (float turn : {0.0f, 70.0f, 160.0f}) {
+        rw_matrix_rotate(m, 0.3f, 1, 0.2f, turn, RW_REPLACE);
+        rw_matrix_translate(m, 0.5f, 0.2f, 5, RW_POSTCONCAT);
+        rw_clump_transform(c, m, RW_REPLACE);
+        const uint64_t h = frame("aligned");
+        if (turn == 0.0f) first = h;
+        else EXPECT_EQ(h, first) << turn;
+    }
+    rw_clump_set_render_state(c, RW_HIDDEN);
+    EXPECT_NE(frame("aligned_hidden"), first);  // it was drawn at all
+    rw_clump_set_render_state(c, RW_SHOWN);
+    RwRect r;
+    rw_matrix_translate(m, 0, 0, -5, RW_REPLACE);
+    rw_clump_transform(c, m, RW_REPLACE);
+    EXPECT_EQ(rw_clump_screen_rect(c, &r), 0);
+    rw_matrix_translate(m, 0, 0, 5, RW_REPLACE);
+    rw_clump_transform(c, m, RW_REPLACE);
+    ASSERT_EQ(rw_clump_screen_rect(c, &r), 1);
+    EXPECT_GT(r.w, 0);
+    EXPECT_LE(r.x + r.w, W);
+    rw_matrix_destroy(m);
+}
+
+// A concave polygon is cut into ears, so its notch stays empty.
+TEST_F(KitRender, ConcavePolygon) {
+    material(1, 1, 0, 1, 0, 0);
+    Clump* c = rw_clump_create(6, 1);
+    // An L seen from the camera: arms along the bottom and the left.
+    const float pts[6][2] = {{-1, -1}, {-1, 1}, {-0.2f, 1}, {-0.2f, -0.2f}, {1, -0.2f}, {1, -1}};
+    for (auto& p : pts) rw_clump_add_vertex(c, p[0], p[1], 4);
+    const int idx[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_NE(rw_clump_add_polygon(c, 6, idx), nullptr);
+    rw_clump_finish(c);
+    rw_scene_add_clump(scene, c);
+    frame("concave");
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    auto at = [&](float x, float y) {  // kit units at distance 4 to pixels
+        const int sx = static_cast<int>(80 + x / 4 * 80), sy = static_cast<int>(60 - y / 4 * 80);
+        return px[sy * W + sx];
+    };
+    const uint8_t bg = px[0];
+    EXPECT_NE(at(-0.6f, 0.6f), bg);   // left arm
+    EXPECT_NE(at(0.6f, -0.6f), bg);   // bottom arm
+    EXPECT_EQ(at(0.5f, 0.5f), bg);    // the notch
+}

@@ -238,9 +238,18 @@ void finish(Clump* c) {
             triangulate(c, static_cast<uint32_t>(i), c->polys[i]);
         }
         c->tri_start[c->polys.size()] = static_cast<uint32_t>(c->tris.size());
+        c->flat.clear();
+        c->flat_start.assign(c->polys.size() + 1, 0);
+        for (size_t i = 0; i < c->polys.size(); ++i) {
+            c->flat_start[i] = static_cast<uint32_t>(c->flat.size());
+            for (int k : c->polys[i]->idx) c->flat.push_back(static_cast<uint32_t>(k + RW_CORNER_SLOTS - 1));
+        }
+        c->flat_start[c->polys.size()] = static_cast<uint32_t>(c->flat.size());
     } catch (...) {
         c->tris.clear();
         c->tri_start.assign(c->polys.size() + 1, 0);
+        c->flat.clear();
+        c->flat_start.assign(c->polys.size() + 1, 0);
     }
     c->dirty = false;
 }
@@ -435,6 +444,8 @@ static Clump* duplicate_tree(const Clump* c) {
         }
         d->tris = c->tris;
         d->tri_start = c->tri_start;
+        d->flat = c->flat;
+        d->flat_start = c->flat_start;
     } catch (...) {
         rw_clump_destroy(d);
         return fail<Clump>(RW_ERR_NO_MEMORY);

@@ -141,6 +141,8 @@ struct Clump {
     Texture* sprite = nullptr;  // a sprite clump shows this texture
     std::vector<Tri> tris;
     std::vector<uint32_t> tri_start;  // per polygon, into tris (one more at the end)
+    std::vector<uint32_t> flat;       // every polygon's vertex positions in verts, in order
+    std::vector<uint32_t> flat_start; // per polygon, into flat (one more at the end)
     RwV3 box_min{0, 0, 0}, box_max{0, 0, 0};
     bool box_valid = false;
     Clump* list_prev = nullptr;  // every live clump

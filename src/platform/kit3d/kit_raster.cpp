@@ -134,15 +134,18 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
     }
 }
 
-using SpanFn = void (*)(const Paint&, uint8_t*, float*, const Span&);
+using FillFn = void (*)(const Target&, const Paint&, const SV&, const SV&, const SV&);
+
+template <int KIND, bool MASK, bool BLEND>
+void fill(const Target& t, const Paint& p, const SV& a, const SV& b, const SV& c);
 
 template <int KIND>
-SpanFn pick3(bool mask, bool blend) {
-    if (mask) return blend ? span<KIND, true, true> : span<KIND, true, false>;
-    return blend ? span<KIND, false, true> : span<KIND, false, false>;
+FillFn pick3(bool mask, bool blend) {
+    if (mask) return blend ? fill<KIND, true, true> : fill<KIND, true, false>;
+    return blend ? fill<KIND, false, true> : fill<KIND, false, false>;
 }
 
-SpanFn pick(const Paint& p) {
+FillFn pick(const Paint& p) {
     const bool mask = p.alpha != nullptr, blend = p.blend != nullptr;
     switch (p.kind) {
     case PAINT_SMOOTH: return pick3<PAINT_SMOOTH>(false, blend);
@@ -152,7 +155,8 @@ SpanFn pick(const Paint& p) {
     }
 }
 
-void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, const SV& c) {
+template <int KIND, bool MASK, bool BLEND>
+void fill(const Target& t, const Paint& p, const SV& a, const SV& b, const SV& c) {
     const SV* v0 = &a;
     const SV* v1 = &b;
     const SV* v2 = &c;
@@ -169,13 +173,13 @@ void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, 
     };
     float wdx, wdy, idx = 0, idy = 0, sdx = 0, sdy = 0, udx = 0, udy = 0, vdx = 0, vdy = 0;
     grad(v0->w, v1->w, v2->w, &wdx, &wdy);
-    const bool smooth = p.kind == PAINT_SMOOTH || p.kind == PAINT_TEX_SMOOTH;
-    const bool tex = p.kind >= PAINT_TEX;
-    if (smooth) {
+    constexpr bool smooth = KIND == PAINT_SMOOTH || KIND == PAINT_TEX_SMOOTH;
+    constexpr bool tex = KIND >= PAINT_TEX;
+    if constexpr (smooth) {
         grad(v0->i, v1->i, v2->i, &idx, &idy);
         grad(v0->s, v1->s, v2->s, &sdx, &sdy);
     }
-    if (tex) {
+    if constexpr (tex) {
         grad(v0->uw, v1->uw, v2->uw, &udx, &udy);
         grad(v0->vw, v1->vw, v2->vw, &vdx, &vdy);
     }
@@ -199,19 +203,19 @@ void fill(const Target& t, const Paint& p, SpanFn fn, const SV& a, const SV& b, 
         sp.n = x1 - x0;
         sp.w = v0->w + wdx * ox + wdy * oy;
         sp.dw = wdx;
-        if (smooth) {
+        if constexpr (smooth) {
             sp.i = v0->i + idx * ox + idy * oy;
             sp.di = idx;
             sp.s = v0->s + sdx * ox + sdy * oy;
             sp.ds = sdx;
         }
-        if (tex) {
+        if constexpr (tex) {
             sp.uw = v0->uw + udx * ox + udy * oy;
             sp.duw = udx;
             sp.vw = v0->vw + vdx * ox + vdy * oy;
             sp.dvw = vdx;
         }
-        fn(p, t.px + y * t.stride, t.z + y * t.stride, sp);
+        span<KIND, MASK, BLEND>(p, t.px + y * t.stride, t.z + y * t.stride, sp);
     }
 }
 
@@ -243,7 +247,7 @@ void raster_triangle(const Target& t, const Paint& p, const SV& a, const SV& b, 
         raster_polygon(t, p, v, 3);
         return;
     }
-    fill(t, p, pick(p), a, b, c);
+    pick(p)(t, p, a, b, c);
 }
 
 void raster_polygon(const Target& t, const Paint& p, const SV* v, int n) {
@@ -263,8 +267,8 @@ void raster_polygon(const Target& t, const Paint& p, const SV* v, int n) {
         cur = buf_b;
         if (n < 3) return;
     }
-    const SpanFn fn = pick(p);
-    for (int i = 1; i + 1 < n; ++i) fill(t, p, fn, cur[0], cur[i], cur[i + 1]);
+    const FillFn fn = pick(p);
+    for (int i = 1; i + 1 < n; ++i) fn(t, p, cur[0], cur[i], cur[i + 1]);
 }
 
 void raster_point(const Target& t, uint8_t colour, const SV& a) {

@@ -226,6 +226,111 @@ void draw_polygon_edges(const View& vw, const Clump* c, const Polygon* p, uint8_
     (void)c;
 }
 
+// What a clump's polygons are drawn with: its frame, the eye in it, ambient.
+struct ClumpFrame {
+    const View* vw;
+    Clump* c;
+    RwV3 eye;
+    float ambient;
+};
+
+// The paint of a polygon and its flat levels.
+Paint polygon_paint(const ClumpFrame& f, const Polygon* p, float* fi, float* fs) {
+    Material* m = p->material;
+    const bool smooth = m->lighting == RW_VERTEX && m->geometry == RW_SOLID;
+    Texture* tex = m->geometry == RW_SOLID ? m->texture : nullptr;
+    *fi = 31;
+    *fs = 0;
+    if (!smooth) {
+        float dif, spec;
+        light_at(p->centre, p->normal, m->specular > 0.0f, &dif, &spec);
+        *fi = level_i(m, f.ambient, dif);
+        *fs = level_s(m, spec);
+    }
+    const int flat_i = std::clamp(static_cast<int>(*fi + 0.5f), 0, 31), flat_s = std::clamp(static_cast<int>(*fs + 0.5f), 0, 7);
+    Paint paint;
+    if (tex) {
+        const bool lit = (m->texture_modes & RW_TEX_LIT) != 0;
+        paint.kind = smooth && lit ? PAINT_TEX_SMOOTH : PAINT_TEX;
+        paint.table = texture_shade(tex);
+        paint.texels = tex->p2.data();
+        paint.alpha = tex->masked ? tex->p2alpha.data() : nullptr;
+        paint.lw = tex->lw;
+        paint.lh = tex->lh;
+        paint.level = lit ? flat_i : 31;
+    } else {
+        paint.table = material_shade(m);
+        paint.kind = smooth ? PAINT_SMOOTH : PAINT_FLAT;
+        paint.colour = paint.table[flat_i << 3 | flat_s];
+    }
+    if (m->opacity < 0.875f) {
+        paint.blend = palette_blend_table(m->opacity < 0.375f ? 1 : m->opacity < 0.625f ? 2 : 3);
+        paint.zwrite = false;
+    }
+    return paint;
+}
+
+// The triangles of one polygon, cut by the near plane where they cross it.
+void draw_triangles(const ClumpFrame& f, uint32_t pi, const Paint& paint, float fi, float fs) {
+    const View& vw = *f.vw;
+    Clump* c = f.c;
+    const Material* m = c->polys[pi]->material;
+    const bool smooth = paint.kind == PAINT_SMOOTH || paint.kind == PAINT_TEX_SMOOTH;
+    const bool defer = paint.blend != nullptr;
+    const float tu = paint.kind >= PAINT_TEX ? static_cast<float>(1 << paint.lw) : 0.0f;
+    const float tv = paint.kind >= PAINT_TEX ? static_cast<float>(1 << paint.lh) : 0.0f;
+    for (uint32_t ti = c->tri_start[pi]; ti < c->tri_start[pi + 1]; ++ti) {
+        const Tri& t = c->tris[ti];
+        const uint32_t at[3] = {t.a, t.b, t.c};
+        ClipV q[3];
+        bool any_behind = false;
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& vx = c->verts[at[k]];
+            q[k].c = g_cv[at[k]].c;
+            q[k].u = vx.u * tu;
+            q[k].v = vx.v * tv;
+            any_behind = any_behind || g_cv[at[k]].behind;
+            if (smooth) {
+                VertLight& L = g_vl[at[k]];
+                if (L.stamp != g_stamp) {
+                    light_at(vx.p, vx.n, true, &L.dif, &L.spec);
+                    L.stamp = g_stamp;
+                }
+                q[k].i = level_i(m, f.ambient, L.dif);
+                q[k].s = level_s(m, L.spec);
+            } else {
+                q[k].i = fi;
+                q[k].s = fs;
+            }
+        }
+        SV sv[4];
+        int n = 0;
+        if (!any_behind) {
+            for (int k = 0; k < 3; ++k) {
+                const CamVert& cv = g_cv[at[k]];
+                sv[k] = {cv.sx, cv.sy, cv.w, q[k].i, q[k].s, q[k].u * cv.w, q[k].v * cv.w};
+            }
+            n = 3;
+        } else {
+            const float nz = vw.cam->near_clip;
+            for (int k = 0; k < 3; ++k) {
+                const ClipV& a = q[k];
+                const ClipV& b = q[(k + 1) % 3];
+                const bool ia = a.c.z >= nz, ib = b.c.z >= nz;
+                if (ia) sv[n++] = to_screen(vw, a);
+                if (ia != ib) {
+                    const float h = (nz - a.c.z) / (b.c.z - a.c.z);
+                    const ClipV cut{{a.c.x + (b.c.x - a.c.x) * h, a.c.y + (b.c.y - a.c.y) * h, nz}, a.i + (b.i - a.i) * h,
+                                    a.s + (b.s - a.s) * h, a.u + (b.u - a.u) * h, a.v + (b.v - a.v) * h};
+                    sv[n++] = to_screen(vw, cut);
+                }
+            }
+            if (n < 3) continue;
+        }
+        emit(vw, paint, defer, sv, n);
+    }
+}
+
 void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene) {
     clump_refresh(c);
     if (c->polys.empty()) return;
@@ -242,118 +347,35 @@ void draw_geometry(const View& vw, Clump* c, const M4& world, const Scene* scene
         g_cv[i].c = m4_point(mv, c->verts[i].p);
         project(vw, &g_cv[i]);
     }
-    const RwV3 eye = m4_point(inv, {vw.cam->frame.m[3][0], vw.cam->frame.m[3][1], vw.cam->frame.m[3][2]});
-    RwV3 centre{(c->box_min.x + c->box_max.x) * 0.5f, (c->box_min.y + c->box_max.y) * 0.5f,
-                (c->box_min.z + c->box_max.z) * 0.5f};
-    RwV3 view_dir = v3_sub(eye, centre);
+    ClumpFrame f{&vw, c, m4_point(inv, {vw.cam->frame.m[3][0], vw.cam->frame.m[3][1], vw.cam->frame.m[3][2]}),
+                 scene ? scene->ambient : 1.0f};
+    const RwV3 centre{(c->box_min.x + c->box_max.x) * 0.5f, (c->box_min.y + c->box_max.y) * 0.5f,
+                      (c->box_min.z + c->box_max.z) * 0.5f};
+    RwV3 view_dir = v3_sub(f.eye, centre);
     if (!v3_normalize(&view_dir)) view_dir = {0, 0, 1};
     prepare_lights(scene, inv, view_dir);
-    const float ambient = scene ? scene->ambient : 1.0f;
     if (++g_stamp == 0) {
         for (VertLight& l : g_vl) l.stamp = 0;
         g_stamp = 1;
     }
     for (size_t pi = 0; pi < c->polys.size(); ++pi) {
-        const Polygon* p = c->polys[pi];
-        Material* m = p->material;
-        if (p->idx.size() < 3 || m->opacity < 0.125f) continue;
+        const uint32_t f0 = c->flat_start[pi], f1 = c->flat_start[pi + 1];
+        if (f1 - f0 < 3) continue;
         uint8_t all_out = 0xFF;
-        for (int i : p->idx) all_out &= g_cv[static_cast<size_t>(i + RW_CORNER_SLOTS - 1)].out;
+        for (uint32_t k = f0; k < f1; ++k) all_out &= g_cv[c->flat[k]].out;
         if (all_out) continue;
-        const RwV3& v0 = c->verts[static_cast<size_t>(p->idx[0] + RW_CORNER_SLOTS - 1)].p;
-        if (v3_dot(p->normal, v3_sub(eye, v0)) <= 0.0f) continue;
-        const bool smooth = m->lighting == RW_VERTEX;
-        const bool want_spec = m->specular > 0.0f;
-        Texture* tex = m->geometry == RW_SOLID ? m->texture : nullptr;
-        Paint paint;
-        float fi = 31, fs = 0;
-        if (!smooth || m->geometry != RW_SOLID) {
-            float dif, spec;
-            light_at(p->centre, p->normal, want_spec, &dif, &spec);
-            fi = level_i(m, ambient, dif);
-            fs = level_s(m, spec);
-        }
-        const bool lit_tex = tex && (m->texture_modes & RW_TEX_LIT);
-        if (tex) {
-            paint.kind = smooth && lit_tex ? PAINT_TEX_SMOOTH : PAINT_TEX;
-            paint.table = texture_shade(tex);
-            paint.texels = tex->p2.data();
-            paint.alpha = tex->masked ? tex->p2alpha.data() : nullptr;
-            paint.lw = tex->lw;
-            paint.lh = tex->lh;
-            paint.level = lit_tex ? std::clamp(static_cast<int>(fi + 0.5f), 0, 31) : 31;
-        } else {
-            const uint8_t* shade = material_shade(m);
-            paint.table = shade;
-            if (smooth && m->geometry == RW_SOLID) {
-                paint.kind = PAINT_SMOOTH;
-            } else {
-                paint.kind = PAINT_FLAT;
-                paint.colour = shade[std::clamp(static_cast<int>(fi + 0.5f), 0, 31) << 3 |
-                                     std::clamp(static_cast<int>(fs + 0.5f), 0, 7)];
-            }
-        }
+        const Polygon* p = c->polys[pi];
+        const Material* m = p->material;
+        if (m->opacity < 0.125f) continue;
+        if (v3_dot(p->normal, v3_sub(f.eye, c->verts[c->flat[f0]].p)) <= 0.0f) continue;  // back face
+        float fi, fs;
+        const Paint paint = polygon_paint(f, p, &fi, &fs);
         if (m->geometry != RW_SOLID) {
-            const uint8_t col = tex ? paint.table[31 << 8 | tex->p2[0]] : paint.colour;
-            draw_polygon_edges(vw, c, p, col, m->geometry == RW_POINTCLOUD);
-            continue;
-        }
-        const bool defer = m->opacity < 0.875f;
-        if (defer) {
-            paint.blend = palette_blend_table(m->opacity < 0.375f ? 1 : m->opacity < 0.625f ? 2 : 3);
-            paint.zwrite = false;
-            if (!paint.blend) continue;
-        }
-        const float tu = tex ? static_cast<float>(1 << tex->lw) : 0.0f, tv = tex ? static_cast<float>(1 << tex->lh) : 0.0f;
-        for (uint32_t ti = c->tri_start[pi]; ti < c->tri_start[pi + 1]; ++ti) {
-            const Tri& t = c->tris[ti];
-            const uint32_t at[3] = {t.a, t.b, t.c};
-            ClipV q[3];
-            bool any_behind = false;
-            for (int k = 0; k < 3; ++k) {
-                const Vertex& vx = c->verts[at[k]];
-                q[k].c = g_cv[at[k]].c;
-                q[k].u = vx.u * tu;
-                q[k].v = vx.v * tv;
-                any_behind = any_behind || g_cv[at[k]].behind;
-                if (smooth) {
-                    VertLight& L = g_vl[at[k]];
-                    if (L.stamp != g_stamp) {
-                        light_at(vx.p, vx.n, true, &L.dif, &L.spec);
-                        L.stamp = g_stamp;
-                    }
-                    q[k].i = level_i(m, ambient, L.dif);
-                    q[k].s = level_s(m, L.spec);
-                } else {
-                    q[k].i = fi;
-                    q[k].s = fs;
-                }
-            }
-            SV sv[4];
-            int n = 0;
-            if (!any_behind) {
-                for (int k = 0; k < 3; ++k) {
-                    const CamVert& cv = g_cv[at[k]];
-                    sv[k] = {cv.sx, cv.sy, cv.w, q[k].i, q[k].s, q[k].u * cv.w, q[k].v * cv.w};
-                }
-                n = 3;
-            } else {
-                const float nz = vw.cam->near_clip;
-                for (int k = 0; k < 3; ++k) {
-                    const ClipV& a = q[k];
-                    const ClipV& b = q[(k + 1) % 3];
-                    const bool ia = a.c.z >= nz, ib = b.c.z >= nz;
-                    if (ia) sv[n++] = to_screen(vw, a);
-                    if (ia != ib) {
-                        const float f = (nz - a.c.z) / (b.c.z - a.c.z);
-                        ClipV m2{{a.c.x + (b.c.x - a.c.x) * f, a.c.y + (b.c.y - a.c.y) * f, nz}, a.i + (b.i - a.i) * f,
-                                 a.s + (b.s - a.s) * f, a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f};
-                        sv[n++] = to_screen(vw, m2);
-                    }
-                }
-                if (n < 3) continue;
-            }
-            emit(vw, paint, defer, sv, n);
+            draw_polygon_edges(vw, c, p, paint.colour, m->geometry == RW_POINTCLOUD);
+        } else if (!paint.blend && m->opacity < 0.875f) {
+            continue;  // no memory for the blend table
+        } else {
+            draw_triangles(f, static_cast<uint32_t>(pi), paint, fi, fs);
         }
     }
 }
