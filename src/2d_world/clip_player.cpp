@@ -22,3 +22,5 @@ int clip_startup_check() { return 1; }
 void clip_shutdown_stub() {}
 
 int clip_is_ready() { return g_ready; }
+
+void clip_world_exit() {}

@@ -9,3 +9,5 @@ int clip_close();
 int clip_startup_check();
 void clip_shutdown_stub();
 int clip_is_ready();
+// The 3D world mode's exit: nothing for the clip player to do.
+void clip_world_exit();

@@ -146,3 +146,16 @@ int ball_free_all(World3D* world) {
     }
     return 0;
 }
+
+// Balls wait at their faceoffs until the balls' own motion is built: the pass
+// keeps the steal timers and the speed limit.
+void ball_step_all(World3D* world) {
+    if (world->mode != WORLD_MODE_GAME) return;
+    for (uint32_t i = 0; world->balls && i < world->ball_count; ++i) {
+        Ball* ball = world->balls[i];
+        if (!ball || !ball->in_play) continue;
+        if (ball->steal_timer > 0) ball->steal_timer = ball->steal_timer > 5 ? 0 : ball->steal_timer + 1;
+        if (ball->obj.speed > 60.0) ball->obj.speed = 60.0;
+        if (ball->obj.speed < -60.0) ball->obj.speed = -60.0;
+    }
+}

@@ -66,3 +66,5 @@ int ball_free_all(World3D* world);
 // A free ball: in play and neither waiting at a faceoff, held in a goal nor
 // carried.
 bool ball_is_free(const Ball* ball);
+// The per-frame ball pass of a ball game.
+void ball_step_all(World3D* world);

@@ -2,8 +2,10 @@
 #include "3d_world/gadget.h"
 
 #include "3d_world/player.h"
+#include "3d_world/team.h"
 #include "3d_world/world.h"
 #include "core/err.h"
+#include "devices/snd.h"
 #include "core/mem.h"
 #include "platform/kit3d/rw.h"
 
@@ -43,5 +45,76 @@ int gadget_drop(World3D* world, Gadget* gadget) {
     gadget->holder = nullptr;
     holder->gadget = nullptr;
     if (gadget->obj.clump) world_scene_add_clump(gadget->obj.scene, gadget->obj.clump);
+    return 0;
+}
+
+namespace {
+
+// A cycle that may pick gadgets up this frame.
+bool can_pick_up(const World3D* world, const Player* p) {
+    return p && p->active && !p->gadget && p->world == world;
+}
+
+bool touches(const Gadget* g, const Player* p) {
+    const double reach = g->obj.radius + p->obj.radius;
+    return vec3_length2(g->obj.position - p->obj.position) <= reach * reach;
+}
+
+// The cycles that meet a gadget nobody holds.
+void offer(World3D* world, Gadget* g) {
+    for (uint32_t t = 0; world->teams && t < world->team_count; ++t) {
+        Team* team = world->teams[t];
+        if (!team || !team->active) continue;
+        for (uint32_t j = 0; j < team->player_count; ++j) {
+            if (g->holder) break;  // taken meanwhile: the team's others are skipped
+            Player* p = team_player(team, j);
+            if (!can_pick_up(world, p)) continue;
+            if (g->carried == 0) {
+                if (g->grab) g->grab(world, g, p);
+                continue;
+            }
+            if (!touches(g, p)) continue;
+            if (g->grab) g->grab(world, g, p);
+            if (g->carried == 1) {
+                g->holder = p;
+                p->gadget = g;
+                g->held_time = 0.0;
+                world_scene_remove_clump(g->obj.clump);
+            }
+            snd_play_at(g->pickup_sound, 1.0, 0, &g->obj.position.x, 1, 0, local_player ? &local_player->obj : nullptr);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// The pass every gadget shares; the behaviours of each kind come with the
+// gadgets' own scripts.
+int gadget_step_all(World3D* world) {
+    for (uint32_t i = 0; world->gadgets && i < world->gadget_count; ++i) {
+        Gadget* g = world->gadgets[i];
+        if (!g) continue;
+        if (g->holder) {
+            g->held_time += world->dt;
+            if (!g->holder->active || g->held_time > g->value) {
+                gadget_drop(world, g);
+                return 0;
+            }
+            if (g->hold) g->hold(world, g, g->holder);
+        } else {
+            offer(world, g);
+        }
+    }
+    return 0;
+}
+
+int gadget_check_all(World3D* world) {
+    for (uint32_t i = 0; world->gadgets && i < world->gadget_count; ++i) {
+        if (!world->gadgets[i]) {
+            err_log("Gadgets", "Gadget not initialized");
+            return -1;
+        }
+    }
     return 0;
 }

@@ -52,3 +52,7 @@ void gadget_free_all(World3D* world);
 // The holder lets the gadget go: it stays where it was taken, back in its
 // scene slot. 0, or -1 when nobody holds it.
 int gadget_drop(World3D* world, Gadget* gadget);
+// The frame's pass over the gadgets: held time, drops, pick-ups; 0.
+int gadget_step_all(World3D* world);
+// Every gadget slot must hold a gadget: 0, or -1 with a logged line.
+int gadget_check_all(World3D* world);

@@ -11,6 +11,8 @@
 #include "core/mem.h"
 #include "platform/kit3d/rw.h"
 
+#include <cmath>
+
 namespace {
 
 bool pullable(const Ball* ball) { return ball_is_free(ball); }
@@ -170,4 +172,28 @@ int magnet_off(Player* cycle, int) {
                                            0.0f);
     // A carried ball is shot off by the ball code once balls can be shot.
     return 1;
+}
+
+int magnet_empty_flag = 0;
+
+int magnet_toggle(World3D*, Player* cycle) {
+    if (!cycle || !cycle->magnet) return 0;
+    if (cycle->magnet->on)
+        magnet_off(cycle, 1);
+    else
+        cycle->magnet->on = 1;
+    return cycle->magnet->on;
+}
+
+void goal_spin_all(World3D* world) {
+    const double angle = world->dt * 180.0;
+    for (uint32_t i = 0; world->goals && i < world->goal_count; ++i) {
+        Goal* goal = world->goals[i];
+        if (!goal || !goal->score_clump || !goal->matrix) continue;
+        const RwReal c = static_cast<RwReal>(math_cos_deg(angle));
+        const RwReal s = std::sqrt(std::fmax(0.0f, 1.0f - c * c));
+        const RwReal rows[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+        rw_matrix_set_elements(goal->matrix, rows);
+        rw_clump_joint_transform(goal->score_clump, goal->matrix, RW_POSTCONCAT);
+    }
 }

@@ -66,3 +66,10 @@ double magnet_goal_force(World3D* world, Goal* goal);
 void magnet_pass(World3D* world);
 // Switches the cycle's magnet off: its part tagged 2 goes dark. 1.
 int magnet_off(Player* cycle, int was_on);
+// Set when the local player's switched-on magnet runs empty; the input poll
+// clears it and switches the magnet off.
+extern int magnet_empty_flag;
+// The magnet action: switches on or off; returns the new state.
+int magnet_toggle(World3D* world, Player* cycle);
+// Turns every score model half a turn per second.
+void goal_spin_all(World3D* world);

@@ -82,3 +82,8 @@ void power_free_all(World3D* world) {
         world->power_sources[i] = nullptr;
     }
 }
+
+// Power sources are made only from their power scripts, which power_load
+// refuses until the sources' own piece reads them: a world that runs has no
+// source to step.
+void power_frame(World3D*) {}

@@ -73,3 +73,6 @@ int power_create_beam_locs(World3D* world, PowerSource* source);
 void power_beams_off(PowerSource* source);
 void power_free(World3D* world, PowerSource* source);
 void power_free_all(World3D* world);
+// The frame's step of every power source: beams, movements, and the power
+// they give the cycles they reach.
+void power_frame(World3D* world);

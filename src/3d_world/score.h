@@ -1,7 +1,11 @@
 // Scores of a running game and statistics of teams, players and the game.
 #pragma once
 
+#include <cstdint>
+
 struct Game;
+struct World3D;
+struct Player;
 
 // The score of one level's game: indexed by the team's place in the world's
 // team list, so a scored game has at most three teams.
@@ -34,3 +38,11 @@ void stats_clear(StatsRecord* stats);
 void stats_clear_teams(Game* game);
 // Prints the goals of the game's first three teams to the standard output.
 void score_print(Game* game, const ScoreRecord* score);
+
+// The end test of every frame: 1 the local player's team has won, 2 it has
+// lost, 6 go on.
+uint8_t score_check_end(World3D* world);
+// Adds a decided game to the game record's statistics.
+void score_record_career(World3D* world);
+// A goal into team's goal credited directly to a scorer.
+void score_goal_into(World3D* world, int team, Player* scorer);

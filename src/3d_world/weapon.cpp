@@ -30,10 +30,15 @@ int weapon_parse(Player*, const char* script) {
     return -1;
 }
 
-Weapon* weapon_center_aim(Weapon* weapon) {
-    if (weapon) weapon->aim_tilt = weapon->aim_pan = 0.0;
+Weapon* weapon_set_aim(Weapon* weapon, double tilt, double pan) {
+    if (weapon) {
+        weapon->aim_tilt = tilt;
+        weapon->aim_pan = pan;
+    }
     return weapon;
 }
+
+Weapon* weapon_center_aim(Weapon* weapon) { return weapon_set_aim(weapon, 0.0, 0.0); }
 
 namespace {
 

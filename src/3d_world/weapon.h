@@ -79,6 +79,8 @@ int bullet_hit(World3D* world, Weapon* weapon, Bullet* bullet, Player* target, d
 // A cycle's weapon from its weapon script: 0, or -1 (logged) when it cannot
 // be made; the player then has no weapon.
 int weapon_parse(Player* player, const char* script);
+// The aim follows the view's tilt and pan, degrees; nothing for a null weapon.
+Weapon* weapon_set_aim(Weapon* weapon, double tilt, double pan);
 // Aim straight ahead.
 Weapon* weapon_center_aim(Weapon* weapon);
 // Places the two muzzles from the owner's position, forward and up vectors

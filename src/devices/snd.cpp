@@ -22,3 +22,21 @@ int snd_shutdown() {
 }
 
 int snd_is_up() { return 0; }
+
+// Nothing was started, so nothing plays: the answers of a sound module that
+// is not up.
+int snd_play(const char*) { return 0; }
+int snd_play_at(const char*, double, int, const double*, int, int, const WorldObject*) { return 0; }
+int snd_loop_update(const char*, double, double, int, int, const double*, int, int, const WorldObject*) {
+    return 0;
+}
+int snd_loop_stop(const char*) { return 0; }
+int snd_loop_stop_all() { return 0; }
+int snd_stop_all() { return 0; }
+int snd_is_playing(const char*) { return 0; }
+int snd_update_positional() { return 0; }
+int snd_set_volume(float) { return 0; }
+int snd_play_music(const char*) { return 0; }
+int snd_stop_music(const char*) { return 0; }
+int snd_stop_music_all() { return 0; }
+int snd_load_sample_bank_checked(const char*) { return 0; }

@@ -20,3 +20,7 @@ int plat_tracker_init() {
 void plat_tracker_close() { g_running = 0; }
 
 int plat_tracker_is_running() { return g_running; }
+
+int plat_tracker_read(double*, double*, double*) { return g_running ? 0 : -1; }
+
+int plat_tracker_centre() { return g_running ? 0 : -1; }

@@ -7,3 +7,8 @@
 int plat_tracker_init();
 void plat_tracker_close();
 int plat_tracker_is_running();
+// The tracker's roll, pitch and yaw in degrees; 0, or -1 with the outputs
+// left alone when no tracker runs.
+int plat_tracker_read(double* roll, double* pitch, double* yaw);
+// The head's present position becomes the zero of later readings; 0 or -1.
+int plat_tracker_centre();

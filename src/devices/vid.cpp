@@ -1,6 +1,8 @@
 // The video-mode layer over the VESA module.
 #include "devices/vid.h"
 
+#include "3d_world/render.h"
+#include "core/err.h"
 #include "core/mem.h"
 #include "devices/clock.h"
 #include "devices/vesa.h"
@@ -93,6 +95,15 @@ int vid_palette_blend(const uint8_t* from, const uint8_t* to, float t) {
 }
 
 int vid_palette_hook(const uint8_t*) { return 1; }
+
+int vid_push_palette() {
+    const bool fits = palette_first >= 0 && palette_count > 0 && palette_first + palette_count <= PALETTE_ENTRIES;
+    if (!fits || !rw_palette_set_entries(palette_first, palette_count, palette + palette_first, 0)) {
+        rw_error_take();
+        err_log("palette", "Error setting entries");
+    }
+    return 1;
+}
 
 int vid_show_raster(const ResImage* picture, int x, int y) {
     if (!picture || !picture->pixels) return 0;

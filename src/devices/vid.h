@@ -30,6 +30,9 @@ int vid_get_palette(uint8_t* palette);
 // Each component becomes from + t x (to - from), truncated, and is loaded.
 int vid_palette_blend(const uint8_t* from, const uint8_t* to, float t);
 int vid_palette_hook(const uint8_t* palette);
+// Hands the game palette's free range to the 3D kit (the 3D world calls it
+// when it enters, after its colours are built); 1.
+int vid_push_palette();
 // Shows a picture at the screen's top-left corner from its point (x, y),
 // clipped to the picture and to the current mode. 0 for a missing picture or
 // one whose pixels are fewer than its size says.

@@ -1,6 +1,7 @@
 // Network hooks. Without a network game each answers the neutral value.
 #include "net/net_hooks.h"
 
+#include "core/res.h"
 #include "net/net_game.h"
 
 int net_load_profile() { return 1; }  // only a network game keeps a profile of its own
@@ -13,3 +14,20 @@ int net_shutdown() {
 int net_level_end() { return net_game() ? 1 : 0; }
 
 int net_cycle_out(Player*) { return 2; }
+
+int net_tick_send() { return 0; }
+uint8_t net_tick_step() { return 6; }
+int net_may_draw(World3D*) { return 1; }
+int net_next_action(uint8_t*) { return 0; }
+void net_filter_action(World3D*, Player*, uint8_t, uint8_t, float, InputAction*, int*) {}
+int net_key_input(const KeyName*) { return 0; }
+int net_automap_allowed() { return 1; }
+int net_send_pause(int) { return 0; }
+
+int net_overlay_height() {
+    const auto* font = static_cast<const ResFont*>(res_open_type("GothicSmaller", RES_WIN_FONT, nullptr));
+    if (!font) return 0;
+    const int height = 2 * font->glyph_height;
+    res_release("GothicSmaller");
+    return height;
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The sample game played headless from start to end: start-up, the opening
-# sequence, the menus, the three levels of the triad (each 3D world ends as
-# soon as it starts), the closing sequence and shut-down. It must exit with 0,
+# sequence, the menus, the three levels of the triad (each arena won by the
+# developers' goal chord, Left Alt + Left Ctrl + 2, held from the first
+# second: a goal a second into team 1's goal up to the limit), the closing
+# sequence and shut-down. It must exit with 0,
 # log nothing but the missing sound device, and write "varno.opt" and
 # "input.scr" back. A user's "varno.opt" and "input.scr" survive the round
 # trip; an "input.scr" that stops on an error is kept as "input.scr.bad".
@@ -12,9 +14,11 @@ bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n' >"$work/chord.txt"
+
 run() {  # run FOLDER: varno's exit code in $rc, its output in FOLDER/out.txt
     set +e
-    (cd "$1" && VARNO_HOST=headless VARNO_TIME_LIMIT=600 "$varno" >out.txt 2>err.txt)
+    (cd "$1" && VARNO_HOST=headless VARNO_TIME_LIMIT=600 VARNO_INPUT="$work/chord.txt" "$varno" >out.txt 2>err.txt)
     rc=$?
     set -e
 }

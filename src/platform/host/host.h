@@ -120,6 +120,12 @@ bool host_write_file(const std::string& dos_name, const void* data, size_t size)
 // Keeps a file that failed to parse as NAME.bad (replacing an older .bad).
 bool host_keep_bad(const std::string& dos_name);
 
+// ---- state hashes ---------------------------------------------------------
+// Appends a line to the file VARNO_HASH names (a real path, truncated at the
+// first line of the run); false when the setting is absent or the file cannot
+// be written.
+bool host_hash_line(const std::string& line);
+
 // ---- exit -----------------------------------------------------------------
 // Every exit of the program goes through here. Tests install a hook that
 // throws or jumps, so an exit does not end the test process.
