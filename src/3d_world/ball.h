@@ -1,5 +1,8 @@
-// Balls and faceoffs: a ball rises out of a faceoff, slides free, is carried
-// by a cycle's magnet and shot, and is held by a goal.
+// Balls and faceoffs: a ball starts deep under the arena at a faceoff, rises
+// out of it and is released; free balls slide over the surface, slowed by
+// friction, and bounce off cycles; a cycle's magnet catches a ball, carries
+// it ahead of the cycle and shoots it; a goal holds a scored ball, then
+// returns it to a faceoff.
 #pragma once
 
 #include "3d_world/maths.h"
@@ -14,7 +17,6 @@ struct MapLoc;
 struct World3D;
 struct Goal;
 struct Player;
-
 struct Faceoff;
 
 struct Ball {
@@ -22,8 +24,8 @@ struct Ball {
     Clump* marker;          // drawn with the ball at twice its scale
     Texture* marker_texture;
     int index;              // 0..2
-    float color[3];
-    int16_t steal_timer;
+    float color[3];         // for the ball's palette ramp
+    int16_t steal_timer;    // frames since the last steal, 1..6, else 0
     int in_goal;
     int at_faceoff;
     int in_play;
@@ -31,8 +33,8 @@ struct Ball {
     Faceoff* faceoff;
     Player* holder;         // the cycle carrying it
     Player* last_holder;    // credited for goals
-    double friction;
-    double magnet_factor;
+    double friction;        // per-frame speed loss of a free ball
+    double magnet_factor;   // scale of magnet pulls on this ball
 };
 
 struct Faceoff {
@@ -50,15 +52,17 @@ struct Faceoff {
 // Set when a team was ejected and two remain: the next ball put into a
 // faceoff leaves play.
 extern int ball_eject_pending;
-// The ball-marker mask read at start-up, or null.
-extern Raster* ball_marker_mask;
 
 int faceoff_init(World3D* world, Faceoff* faceoff);
 void faceoff_free(World3D* world, Faceoff* faceoff);
 void faceoff_free_all(World3D* world);
-// A described ball's defaults and first placement at its faceoff.
-int ball_create(World3D* world, Ball* ball);
+// Puts a ball deep under a faceoff, where it waits to rise.
 void faceoff_put_ball(World3D* world, Faceoff* faceoff, Ball* ball);
+// Raises a waiting ball; releases it once it stands at its radius.
+void faceoff_update(World3D* world, Faceoff* faceoff, Ball* ball);
+
+// A described ball's defaults and first placement at its faceoff; 0 or -1.
+int ball_create(World3D* world, Ball* ball);
 // The flat marker drawn with the ball, when the marker mask exists.
 void ball_make_marker(World3D* world, Ball* ball);
 void ball_free(World3D* world, Ball* ball);
@@ -66,5 +70,12 @@ int ball_free_all(World3D* world);
 // A free ball: in play and neither waiting at a faceoff, held in a goal nor
 // carried.
 bool ball_is_free(const Ball* ball);
+
+void ball_catch(World3D* world, Ball* ball, Player* cycle);
+void ball_shoot(World3D* world, Ball* ball, Player* cycle);
+void ball_follow_holder(World3D* world, Ball* ball, Player* cycle);
+void ball_update(World3D* world, Ball* ball);
+// Bounces off the first cycle touched (teams and players in order): 1, or -1.
+int ball_bounce(World3D* world, Ball* ball);
 // The per-frame ball pass of a ball game.
 void ball_step_all(World3D* world);

@@ -1,15 +1,22 @@
-// Cycle motion: the frame of every cycle, the four controls and the models'
-// matrices. This first form turns and moves the cycles and keeps their
-// controls within their limits; jumps, power drain, the computer players and
-// the engine sounds come with the cycles' own piece.
+// Cycle motion: the frame of every cycle, the jump, the four controls, the
+// models' matrices and the effects of crashes.
 #include "3d_world/cycle.h"
 
-#include "3d_world/object.h"
+#include "3d_world/ball.h"
+#include "3d_world/camera.h"
+#include "3d_world/gadget.h"
+#include "3d_world/magnet.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
 #include "3d_world/team.h"
+#include "3d_world/weapon.h"
 #include "3d_world/world.h"
+#include "ai/ai.h"
+#include "core/input.h"
 #include "core/level.h"
+#include "core/options.h"
+#include "devices/kbd.h"
+#include "devices/snd.h"
 #include "platform/kit3d/rw.h"
 
 #include <cmath>
@@ -17,109 +24,385 @@
 namespace {
 
 constexpr double kZero = 0.0001;
+constexpr int kMaxSubSteps = 5;
 
 double sign(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
 
-template <class F>
-void each_active(World3D* world, F f) {
-    for (uint32_t t = 0; world->teams && t < world->team_count; ++t) {
-        Team* team = world->teams[t];
-        if (!team || !team->active) continue;
-        for (uint32_t j = 0; j < team->player_count; ++j)
-            if (Player* p = team_player(team, j); p && p->active) f(p);
+bool is_local(const Player* player) { return player && player == local_player; }
+
+double wrap_tilt(double tilt) {
+    if (tilt >= 360.0) return tilt - 360.0;
+    if (tilt <= -360.0) return tilt + 360.0;
+    return tilt;
+}
+
+// A frame's amount of a rate per 1/15 s.
+double step_of(const Player* player, double rate) { return rate * player->world->dt * 15.0; }
+
+// The controls of every cycle stand still while an opponent's DEMON holds the
+// local player's cycle.
+bool controls_held(const Player* player) {
+    return !player->world || (local_player && local_player->control != CONTROL_LOCAL);
+}
+
+// Whether a key of the keyboard's steering bindings is held.
+bool steering_key_held() {
+    for (int i = 0; i < input_actions.count; ++i) {
+        const InputAction* binding = input_action_at(i);
+        if (!binding || binding->action != ACT_HORZ_DISPLACE || binding->device != DEV_KEYBOARD) continue;
+        for (const int key : {binding->param_a, binding->param_b})
+            if (key > 0 && key < 256 && kbd_is_down(key)) return true;
+    }
+    return false;
+}
+
+// The speed a throttle reaches, kept within the power-scaled limits.
+void set_speed(Player* player, double v, double x, double top, double reverse) {
+    double& speed = player->obj.speed;
+    if (v > top && x > 0.0) {
+        if (speed < top) speed = top;
+    } else if (v < reverse && x < 0.0) {
+        if (speed > reverse) speed = reverse;
+    } else {
+        speed = v;
     }
 }
 
-double frame_step(const Player* p, double rate) { return rate * (p->world ? p->world->dt : 0.0) * 15.0; }
+template <class F>
+void each_active_player(World3D* world, F f) {
+    for (uint32_t t = 0; world->teams && t < world->team_count; ++t) {
+        Team* team = world->teams[t];
+        if (!team || !team->active) continue;
+        for (uint32_t j = 0; j < team->player_count; ++j) {
+            Player* player = team_player(team, j);
+            if (player && player->active) f(player);
+        }
+    }
+}
 
-// Speed within the limits the power leaves.
-void clamp_speed(Player* p, double v, double x) {
-    const double pe = power_effective(p);
-    const double top = power_scale(p->obj.max_speed, pe), bottom = power_scale(p->obj.min_speed, pe);
-    if (v > top && x > 0.0)
-        p->obj.speed = p->obj.speed >= top ? p->obj.speed : top;
-    else if (v < bottom && x < 0.0)
-        p->obj.speed = p->obj.speed <= bottom ? p->obj.speed : bottom;
-    else
-        p->obj.speed = v;
+// A cycle lifted by a VBLAST gadget: no speed, no turning, rolling up; it
+// drops the gadget when it comes down through the surface.
+void vblast_lift(World3D* world, Player* player) {
+    WorldObject& obj = player->obj;
+    Gadget* gadget = player->gadget;
+    obj.speed = 0.0;
+    obj.turn = 0.0;
+    player->jump_dz = 0.0;
+    const double r = world->shape_ops.add_height(world, &obj, gadget->data_a * player->frame_time[1] * 15.0);
+    if (r < 0.0) gadget->data_a = -gadget->data_a;
+    obj.tilt += gadget->data_b * player->frame_time[1] * 15.0;
+    if (obj.tilt > 90.0) obj.tilt = 90.0;
+    obj.height = -world->shape_ops.get_height(world, &obj);
+    if (obj.height < 0.0) {
+        world->shape_ops.add_height(world, &obj, obj.height);
+        obj.height = 0.0;
+        gadget_drop(world, gadget);
+    }
+}
+
+void engine_sound(Player* player) {
+    if (!local_player) return;
+    const bool local = is_local(player);
+    snd_loop_update(player->engine_sound, player->obj.power, std::fabs(player->obj.speed), 1, local ? 1 : 0,
+                    &player->obj.position.x, local ? 0 : 1, 0, &local_player->obj);
 }
 
 }  // namespace
 
 uint8_t player_frame_all(Level* level, World3D* world) {
-    each_active(world, [&](Player* p) {
-        p->frame_time[0] = p->frame_time[1] = p->frame_time[2] = world->dt;
-        if (std::fabs(p->obj.turn) > kZero && world->shape_ops.turn) {
-            world->shape_ops.turn(world, &p->obj, p->obj.turn * world->dt * 15.0);
-            obj_update_forward(world, &p->obj);
+    ai_control_all(world);
+    for (uint32_t t = 0; level && t < level->team_count; ++t) {
+        Team* team = level_team(level, t);
+        if (!team || !team->active) continue;
+        for (uint32_t j = 0; j < team->player_count; ++j) {
+            Player* player = team_player(team, j);
+            if (!player || !player->active) continue;
+            for (double& time : player->frame_time) time = world->dt;
+            power_drain_frame(player->world ? player->world : world, player);
         }
+    }
+    power_check_low(local_player, 1);
+    player_physics_all(level, world);
+    if (local_player && level && static_cast<uint32_t>(local_player->world_index) != level->current_world)
+        return 3;
+    weapon_step_all(world);
+    return 6;
+}
+
+uint8_t player_physics_all(Level*, World3D* world) {
+    double fastest = 0.0;
+    double narrowest = 100.0;
+    each_active_player(world, [&](Player* player) {
+        WorldObject& obj = player->obj;
+        const bool lifted = gadget_held(player, GADGET_VBLAST);
+        if (lifted) vblast_lift(world, player);
+        if (std::fabs(obj.turn) > kZero) {
+            world->shape_ops.turn(world, &obj, obj.turn * player->frame_time[1] * 15.0);
+            obj_update_forward(world, &obj);
+            obj.tilt += obj.turn * 0.25;
+        }
+        if (std::fabs(obj.speed) > fastest) fastest = std::fabs(obj.speed);
+        if (obj.width < narrowest) narrowest = obj.width;
+        if (!lifted) player_jump_step(player->world ? player->world : world, player);
     });
-    obj_physics_step(world, 1);
-    each_active(world, [&](Player* p) { player_update_ends(world, p); });
-    if (local_player && level && static_cast<uint32_t>(local_player->world_index) != level->current_world) return 3;
+    // Sub-steps short enough that no cycle passes through another; a width of
+    // zero or less counts as the narrowest possible.
+    int n = 1;
+    if (narrowest > 0.0) {
+        const double ratio = fastest / narrowest;
+        n = ratio >= kMaxSubSteps ? kMaxSubSteps : static_cast<int>(ratio);
+    } else if (fastest > 0.0) {
+        n = kMaxSubSteps;
+    }
+    if (n < 1) n = 1;
+    obj_physics_step(world, n);
+    each_active_player(world, [&](Player* player) {
+        player_update_ends(world, player);
+        engine_sound(player);
+        if (player->active && player->obj.exit_request) {
+            input_perform_action(world, player, ACT_EXIT_ARENA, DEV_NOTHING, 0.0, nullptr);
+            player->obj.exit_request = 0;
+        }
+        // Direct steering lasts one frame.
+        if ((player->control == CONTROL_LOCAL || player->control == CONTROL_REMOTE) && player->direct_steer)
+            player->obj.turn = 0.0;
+    });
     return 6;
 }
 
 void player_update_ends(World3D* world, Player* player) {
-    const double half = player->obj.length * 0.5;
-    const Vec3 front = player->obj.position + player->obj.forward * half;
-    const Vec3 rear = player->obj.position - player->obj.forward * half;
-    const double f[3] = {front.x, front.y, front.z}, r[3] = {rear.x, rear.y, rear.z};
-    for (int i = 0; i < 3; ++i) player->front_end[i] = f[i], player->rear_end[i] = r[i];
-    if (world->shape_ops.update_frame) world->shape_ops.update_frame(world, &player->obj);
+    WorldObject& obj = player->obj;
+    const double half = obj.length * 0.5;
+    const Vec3 front = obj.position + obj.forward * half;
+    const Vec3 rear = obj.position - obj.forward * half;
+    player->front_end[0] = front.x;
+    player->front_end[1] = front.y;
+    player->front_end[2] = front.z;
+    player->rear_end[0] = rear.x;
+    player->rear_end[1] = rear.y;
+    player->rear_end[2] = rear.z;
+    if (world && world->shape_ops.update_frame) world->shape_ops.update_frame(world, &obj);
 }
 
-void player_steer_relative(Player* p, double x) {
-    const double limit = power_scale(p->obj.max_tilt, power_effective(p));
-    double target = p->obj.turn + x * limit;
-    const double step = frame_step(p, p->obj.turn_accel);
-    if (std::fabs(target - p->obj.turn) > step) target = p->obj.turn + sign(target - p->obj.turn) * step;
-    if (std::fabs(target) > limit) target = sign(p->obj.turn) * limit;
-    p->obj.turn = target;
+void player_clamp_tilt(World3D*, Player* player) {
+    WorldObject& obj = player->obj;
+    obj.tilt = wrap_tilt(obj.tilt);
+    if (std::fabs(obj.turn) < kZero)
+        obj.tilt = 0.0;
+    else if (obj.turn > 0.0)
+        obj.tilt = obj.tilt < obj.turn ? obj.tilt : obj.turn;
+    else
+        obj.tilt = obj.tilt > obj.turn ? obj.tilt : obj.turn;
+    if (obj.tilt > obj.max_tilt)
+        obj.tilt = obj.max_tilt;
+    else if (obj.tilt < obj.min_tilt)
+        obj.tilt = obj.min_tilt;
 }
 
-void player_steer_absolute(Player* p, double x) {
-    const double limit = power_scale(p->obj.max_tilt, power_effective(p));
+int player_jump_step(World3D* world, Player* player) {
+    WorldObject& obj = player->obj;
+    const double t = player->frame_time[0];
+    const double g = world->physics2;
+    bool started = false;
+    if (player->jump_request) {
+        power_take(player, player->jump_cost * t * 15.0);
+        const double b = power_effective(player) * player->jump_strength * t * 15.0;
+        if (player->vertical_speed <= 0.0) {
+            player->vertical_speed = b;
+            if (obj.height <= kZero && player->jump_strength * obj.power > 0.5 && is_local(player))
+                snd_play("JUMP_START");
+        } else {
+            // Holding the jump while rising adds lift.
+            player->vertical_speed += b;
+        }
+        player->jump_request = 0;
+        started = true;
+    } else if (std::fabs(player->jump_dz) < kZero && obj.height <= 0.0) {
+        player->vertical_speed = 0.0;
+        player->jump_dz = 0.0;
+        obj.pitch = obj.pitch < kZero ? 0.0 : obj.pitch * 0.5;
+        player_clamp_tilt(world, player);
+        return 0;
+    }
+    player->vertical_speed -= g * t;
+    player->jump_dz += player->vertical_speed;
+    const double ceiling = obj.power * world->vertical;
+    const double h = obj.height + player->jump_dz;
+    if (h > ceiling) {
+        player->jump_dz = ceiling - obj.height;
+        if (player->vertical_speed > 0.0) player->vertical_speed = -g;
+    } else if (h <= 0.0) {
+        player->vertical_speed = 0.0;
+        player->jump_dz = -obj.height;
+        if (is_local(player) && !started) snd_play("JUMP_LAND");
+    } else {
+        obj.pitch += player->jump_dz * obj.speed / 20.0;
+        if (obj.pitch > 10.0) obj.pitch = 10.0;
+        if (obj.pitch < -10.0) obj.pitch = -10.0;
+    }
+    obj.height += player->jump_dz;
+    world->shape_ops.add_height(world, &obj, -player->jump_dz);
+    obj.height = -world->shape_ops.get_height(world, &obj);
+    if (std::fabs(obj.height) < kZero) {
+        player->jump_dz = 0.0;
+        player->vertical_speed = 0.0;
+    }
+    if (obj.height <= world->vertical / 5.0)
+        player_clamp_tilt(world, player);
+    else
+        obj.tilt = wrap_tilt(obj.tilt + obj.turn);  // high in the air a cycle rolls with its turn
+    return 1;
+}
+
+// ---- Controls ---------------------------------------------------------------------------------
+
+void player_steer_relative(Player* player, double x) {
+    if (controls_held(player)) return;
+    WorldObject& obj = player->obj;
+    const double limit = power_scale(obj.max_tilt, power_effective(player));
+    double target;
+    if (std::fabs(x) >= 0.05 || steering_key_held()) {
+        target = obj.turn + x * limit;
+    } else {
+        // No input: the turn rate centres itself.
+        const double rate = g_options.auto_centre * player->world->dt * 15.0;
+        double f = 1.0 - rate * rate;
+        if (f < 0.0) f = 0.0;
+        target = obj.turn * f;
+        if (std::fabs(target) < kZero) target = 0.0;
+    }
+    const double s = step_of(player, obj.turn_accel);
+    if (std::fabs(target - obj.turn) > s) target = obj.turn + sign(target - obj.turn) * s;
+    if (std::fabs(target) > limit) target = sign(obj.turn) * limit;
+    obj.turn = target;
+}
+
+void player_steer_absolute(Player* player, double x) {
+    if (controls_held(player)) return;
+    WorldObject& obj = player->obj;
+    const double limit = power_scale(obj.max_tilt, power_effective(player));
+    const double s = step_of(player, obj.turn_accel);
     double target = x * limit;
-    const double step = frame_step(p, p->obj.turn_accel);
-    if (std::fabs(target - p->obj.turn) > step) target = p->obj.turn + sign(target - p->obj.turn) * step;
-    if (std::fabs(target) > limit) target = sign(p->obj.turn) * limit;
-    p->obj.turn = target;
+    if (std::fabs(target - obj.turn) > s) {
+        if (std::fabs(x) < kZero) {
+            // The stick is centred: ease back towards straight ahead.
+            target = obj.turn - sign(obj.turn) * s;
+            if (sign(target) != sign(obj.turn)) target = 0.0;
+        } else {
+            target = obj.turn + sign(x) * s;
+        }
+    }
+    if (std::fabs(target - obj.turn) > s) target = obj.turn + sign(target - obj.turn) * s;
+    if (std::fabs(target) > limit) target = sign(obj.turn) * limit;
+    obj.turn = target;
 }
 
-void player_throttle_relative(Player* p, double x) {
-    if (std::fabs(x) < kZero) return;
-    double v = p->obj.speed + x * (x > 0.0 ? p->obj.accel : (p->obj.speed > 0.0 ? p->obj.braking : p->obj.reverse_accel));
-    if (x < 0.0 && p->obj.speed > 0.0 && v < 0.0) v = 0.0;
-    clamp_speed(p, v, x);
+void player_throttle_relative(Player* player, double x) {
+    if (controls_held(player)) return;
+    WorldObject& obj = player->obj;
+    const double pe = power_effective(player);
+    const double top = power_scale(obj.max_speed, pe);
+    const double reverse = power_scale(obj.min_speed, pe);
+    if (std::fabs(x) < kZero) {
+        double f = 1.0 - player->world->friction * player->frame_time[0];
+        if (f < 0.0) f = 0.0;
+        obj.speed *= f;
+        return;
+    }
+    double v;
+    if (x > 0.0) {
+        v = obj.speed + x * obj.accel;
+    } else if (obj.speed > 0.0) {
+        // Braking stops the cycle; only the next pull reverses it.
+        v = obj.speed + x * obj.braking;
+        if (v < 0.0) v = 0.0;
+    } else {
+        v = obj.speed + x * obj.reverse_accel;
+    }
+    set_speed(player, v, x, top, reverse);
 }
 
-void player_throttle_absolute(Player* p, double x) {
-    const double top = power_scale(p->obj.max_speed, power_effective(p));
+void player_throttle_absolute(Player* player, double x) {
+    if (controls_held(player)) return;
+    WorldObject& obj = player->obj;
+    const double pe = power_effective(player);
+    const double top = power_scale(obj.max_speed, pe);
+    const double reverse = power_scale(obj.min_speed, pe);
     double v = x * top;
-    const double step = frame_step(p, x > 0.0 ? p->obj.accel : p->obj.braking);
-    if (std::fabs(v - p->obj.speed) > step) v = p->obj.speed + sign(v - p->obj.speed) * step;
-    clamp_speed(p, v, x);
+    if (std::fabs(x) < 0.05 && std::fabs(v - obj.speed) > obj.braking) {
+        // Throttle released: brake once per call, stopping at standstill.
+        v = obj.speed - sign(obj.speed) * obj.braking;
+        if (sign(v) != sign(obj.speed)) v = 0.0;
+    } else if (x > 0.0 && std::fabs(v - obj.speed) > step_of(player, obj.accel)) {
+        v = obj.speed + step_of(player, obj.accel);
+    } else if (x < 0.0 && obj.speed > 0.0 && std::fabs(v - obj.speed) > step_of(player, obj.braking)) {
+        v = obj.speed - step_of(player, obj.braking);
+    } else if (x < 0.0 && obj.speed < 0.0 && std::fabs(v - obj.speed) > step_of(player, obj.reverse_accel)) {
+        v = obj.speed - step_of(player, obj.reverse_accel);
+    }
+    set_speed(player, v, x, top, reverse);
+}
+
+// ---- Models ------------------------------------------------------------------------------------
+
+void player_update_matrices(World3D* world) {
+    for (uint32_t t = 0; world->teams && t < world->team_count; ++t) {
+        const Team* team = world->teams[t];
+        for (uint32_t j = 0; team && j < team->player_count; ++j) {
+            Player* player = team_player(team, j);
+            if (player && player->active) player_update_matrix(world, player);
+        }
+    }
 }
 
 void player_update_matrix(World3D* world, Player* player) {
-    if (!player->obj.clump || player->world != world) return;
-    if (!player->obj.matrix) player->obj.matrix = rw_matrix_create();
-    Vec3 side = vec3_cross(player->obj.up, player->obj.forward);
+    WorldObject& obj = player->obj;
+    if (!obj.clump || !obj.matrix || player->world != world) return;
+    Vec3 side = vec3_cross(obj.up, obj.forward);
     math_normalize(&side);
-    const Vec3 rows[3] = {side, player->obj.up, player->obj.forward};
+    const Vec3 rows[3] = {side, obj.up, obj.forward};
     for (int r = 0; r < 3; ++r) {
-        rw_matrix_set_element(player->obj.matrix, r, 0, static_cast<RwReal>(rows[r].x));
-        rw_matrix_set_element(player->obj.matrix, r, 1, static_cast<RwReal>(rows[r].y));
-        rw_matrix_set_element(player->obj.matrix, r, 2, static_cast<RwReal>(rows[r].z));
+        rw_matrix_set_element(obj.matrix, r, 0, static_cast<RwReal>(rows[r].x));
+        rw_matrix_set_element(obj.matrix, r, 1, static_cast<RwReal>(rows[r].y));
+        rw_matrix_set_element(obj.matrix, r, 2, static_cast<RwReal>(rows[r].z));
     }
-    const Vec3 at = player->obj.position * 0.1;
-    rw_matrix_set_element(player->obj.matrix, 3, 0, static_cast<RwReal>(at.x));
-    rw_matrix_set_element(player->obj.matrix, 3, 1, static_cast<RwReal>(at.y));
-    rw_matrix_set_element(player->obj.matrix, 3, 2, static_cast<RwReal>(at.z));
-    rw_clump_transform(player->obj.clump, player->obj.matrix, RW_REPLACE);
+    for (int c = 0; c < 3; ++c) rw_matrix_set_element(obj.matrix, 3, c, 0.0f);
+    rw_matrix_rotate(obj.matrix, static_cast<RwReal>(side.x), static_cast<RwReal>(side.y),
+                     static_cast<RwReal>(side.z), static_cast<RwReal>(-obj.pitch), RW_POSTCONCAT);
+    rw_matrix_rotate(obj.matrix, static_cast<RwReal>(obj.forward.x), static_cast<RwReal>(obj.forward.y),
+                     static_cast<RwReal>(obj.forward.z), static_cast<RwReal>(-obj.tilt), RW_POSTCONCAT);
+    const Vec3 p = obj.position * 0.1;
+    rw_matrix_set_element(obj.matrix, 3, 0, static_cast<RwReal>(p.x));
+    rw_matrix_set_element(obj.matrix, 3, 1, static_cast<RwReal>(p.y));
+    rw_matrix_set_element(obj.matrix, 3, 2, static_cast<RwReal>(p.z));
+    rw_clump_transform(obj.clump, obj.matrix, RW_REPLACE);
+    // A degenerate frame (a zero axis) only leaves the model where it was.
+    rw_error_take();
 }
 
-void player_update_matrices(World3D* world) {
-    each_active(world, [&](Player* p) { player_update_matrix(world, p); });
+// ---- Crashes -------------------------------------------------------------------------------------
+
+void player_hit_effects(World3D* world, Player* player, double impact) {
+    player_clamp_tilt(world, player);
+    if (is_local(player)) {
+        g_view.shake_roll = static_cast<float>(-sign(player->obj.turn) * impact * 10.0);
+        g_view.shake_tilt = static_cast<float>(-sign(player->obj.speed) * impact * 10.0);
+    }
+    if (impact >= player->ball_loss_impact && player->held_ball) magnet_release(world, player, 1);
+    if (impact >= player->gadget_loss_impact && player->gadget) gadget_drop(world, player->gadget);
+    power_take(player, player->impact_power_rate * impact);
+    if (player->control == CONTROL_COMPUTER) ai_reset(player);
 }
+
+void player_crash_pair(World3D* world, Player* a, Player* b, double impact) {
+    if ((is_local(a) || is_local(b)) && local_player)
+        snd_play_at("CRASH", 1.0, 0, &local_player->obj.position.x, 0, 0, &local_player->obj);
+    if (gadget_held(a, GADGET_DEMON))
+        demon_touch(world, a->gadget, a, b);
+    else if (gadget_held(b, GADGET_DEMON))
+        demon_touch(world, b->gadget, b, a);
+    player_hit_effects(world, a, impact);
+    player_hit_effects(world, b, impact);
+}
+
+void player_crash_single(World3D* world, Player* player, double impact) { player_hit_effects(world, player, impact); }

@@ -118,3 +118,8 @@ int gadget_check_all(World3D* world) {
     }
     return 0;
 }
+
+void demon_touch(World3D* world, Gadget* gadget, Player* holder, Player* other) {
+    if (!gadget || !holder || !other || holder->world != world || other->world != world) return;
+    gadget->held_time = 0.0;
+}

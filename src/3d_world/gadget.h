@@ -56,3 +56,7 @@ int gadget_drop(World3D* world, Gadget* gadget);
 int gadget_step_all(World3D* world);
 // Every gadget slot must hold a gadget: 0, or -1 with a logged line.
 int gadget_check_all(World3D* world);
+// A cycle carrying a DEMON crashed into another (both in this world): the
+// gadget's time starts again. Taking the other cycle over comes with the
+// gadgets' own behaviours.
+void demon_touch(World3D* world, Gadget* gadget, Player* holder, Player* other);

@@ -1,84 +1,57 @@
-// Goals and magnets.
+// Goals: placement and spin of the score models, scoring, and the scored
+// ball's return to a faceoff.
 #include "3d_world/goal.h"
 
 #include "3d_world/ball.h"
 #include "3d_world/player.h"
-#include "3d_world/script_args.h"
+#include "3d_world/power.h"
+#include "3d_world/score.h"
 #include "3d_world/team.h"
 #include "3d_world/world.h"
 #include "3d_world/world_kit.h"
 #include "core/err.h"
 #include "core/mem.h"
+#include "devices/snd.h"
 #include "platform/kit3d/rw.h"
 
 #include <cmath>
 
 namespace {
 
-bool pullable(const Ball* ball) { return ball_is_free(ball); }
+constexpr double kNoClosest = 10000000.0;
 
-// A switched-on cycle magnet pulls the free balls towards the cycle's front.
-void magnet_cycle_pull(World3D* world, Player* cycle) {
-    Magnet* magnet = cycle->magnet;
-    const Vec3 front = {cycle->front_end[0], cycle->front_end[1], cycle->front_end[2]};
-    for (uint32_t i = 0; world->balls && i < world->ball_count; ++i) {
-        Ball* ball = world->balls[i];
-        if (ball && pullable(ball) && ball->steal_timer == 0)
-            magnet_pull_ball(world, magnet, magnet_force(world, cycle), &front, ball, 1);
-    }
+struct PartPaint {
+    const float* colour;
+    float reflectance[3];  // ambient, diffuse, specular; negative leaves one
+};
+
+Polygon* paint_polygon(Polygon* polygon, void* data) {
+    const PartPaint* paint = static_cast<const PartPaint*>(data);
+    rw_polygon_set_color(polygon, paint->colour[0], paint->colour[1], paint->colour[2]);
+    if (paint->reflectance[0] >= 0.0f) rw_polygon_set_ambient(polygon, paint->reflectance[0]);
+    if (paint->reflectance[1] >= 0.0f) rw_polygon_set_diffuse(polygon, paint->reflectance[1]);
+    if (paint->reflectance[2] >= 0.0f) rw_polygon_set_specular(polygon, paint->reflectance[2]);
+    return polygon;
 }
 
-// A goal's magnet pulls every free ball and keeps the one that came closest.
-void magnet_goal(World3D* world, Goal* goal) {
-    for (uint32_t i = 0; world->balls && i < world->ball_count; ++i) {
-        Ball* ball = world->balls[i];
-        if (!ball || !pullable(ball)) continue;
-        const double s = vec3_length2(ball->obj.position - goal->position);
-        magnet_pull_ball(world, goal->magnet, magnet_goal_force(world, goal), &goal->position, ball, 1);
-        if (s < goal->closest_dist2) {
-            goal->closest = ball;
-            goal->closest_dist2 = s;
-        } else if (goal->closest == ball) {
-            goal->closest = nullptr;
-            goal->closest_dist2 = 10000000.0;
-        }
-    }
+void paint_part(Clump* score_clump, int tag, PartPaint paint) {
+    if (Clump* part = rw_clump_find_by_tag(score_clump, tag)) rw_clump_for_all_polygons_data(part, paint_polygon, &paint);
+}
+
+int goals_against(const World3D* world, int index) {
+    if (!world->score || index < 0 || index >= SCORE_MAX_TEAMS) return 0;
+    return world->score->goals_against[index];
+}
+
+// The faceoff a ball of goal or ball number i returns to.
+Faceoff* faceoff_for(World3D* world, int i) {
+    if (!world->faceoffs || world->faceoff_count == 0) return nullptr;
+    const uint32_t last = world->faceoff_count - 1;
+    const uint32_t n = i < 0 ? 0 : static_cast<uint32_t>(i);
+    return world->faceoffs[n < last ? n : last];
 }
 
 }  // namespace
-
-Magnet* magnet_new() {
-    Magnet* magnet = static_cast<Magnet*>(mem_try_get(sizeof(Magnet)));
-    if (!magnet) return nullptr;
-    magnet->on = 0;
-    magnet->rate = 0.05;
-    magnet->cost = 0.1;
-    magnet->drain = 0.005;
-    magnet->charge = 1.0;
-    magnet->max = 1.0;
-    magnet->range2 = 30000.0;
-    magnet->force = 5.0 * magnet->range2;
-    magnet->capture = 50.0;
-    magnet->launch = 20.0;
-    return magnet;
-}
-
-int magnet_parse(Magnet* magnet, int argc, char** argv) {
-    if (argc < 7) {
-        err_log("magnet", "not enough args in script command");
-        return 0;
-    }
-    magnet->rate = arg_real(argv[0]);
-    magnet->cost = arg_real(argv[1]);
-    magnet->drain = arg_real(argv[2]);
-    magnet->max = arg_real(argv[3]);
-    const double range = arg_real(argv[4]);
-    magnet->range2 = range * range;
-    magnet->capture = arg_real(argv[5]);
-    magnet->launch = arg_real(argv[6]);
-    magnet->force = 5.0 * magnet->range2;
-    return 1;
-}
 
 int goal_init(World3D*, Goal* goal) {
     goal->clump = nullptr;
@@ -86,7 +59,7 @@ int goal_init(World3D*, Goal* goal) {
     goal->matrix = nullptr;
     goal->ball = nullptr;
     goal->closest = nullptr;
-    goal->closest_dist2 = 10000000.0;
+    goal->closest_dist2 = kNoClosest;
     goal->sink_depth = 100.0;
     goal->magnet = magnet_new();
     return goal->magnet ? 1 : -1;
@@ -94,13 +67,13 @@ int goal_init(World3D*, Goal* goal) {
 
 int goal_setup(World3D*, Goal* goal) {
     if (!goal->score_clump) return 0;
-    goal->matrix = rw_matrix_create();
+    if (!goal->matrix) goal->matrix = rw_matrix_create();
     if (!goal->matrix) return -1;
     Vec3 side = vec3_cross(goal->up, goal->at);
     math_normalize(&side);
     world_matrix_set_frame(goal->matrix, side, goal->up, goal->at, goal->position + goal->up * goal->score_height);
     rw_clump_transform(goal->score_clump, goal->matrix, RW_REPLACE);
-    // The matrix then turns the score model about its own axis.
+    // From here the matrix turns the score model about its own axis.
     rw_matrix_identity(goal->matrix);
     return 0;
 }
@@ -122,78 +95,88 @@ void goal_free_all(World3D* world) {
     }
 }
 
-double magnet_pull_ball(World3D* world, Magnet* magnet, double f, const Vec3* p, Ball* ball, int scaled) {
-    if (!magnet || !ball->in_play) return 0.0;
-    Vec3 v = ball->obj.forward * ball->obj.speed;
-    Vec3 d = *p - ball->obj.position;
-    const double s = vec3_length2(d);
-    if (s >= magnet->range2) return 0.0;
-    // A ball at the very point has no direction to be pulled in.
-    if (math_normalize(&d) < 0.0) return 0.0;
-    const double g = scaled ? f * ball->magnet_factor / s : f;
-    v = v + d * g;
-    const double speed = vec3_length(v);
-    ball->obj.speed = speed;
-    if (speed > 0.0) {
-        const Vec3 direction = v / speed;
-        world->shape_ops.set_direction(world, &ball->obj, &direction);
-    }
-    return g;
-}
-
-double magnet_force(World3D*, Player* cycle) {
-    return cycle->magnet ? cycle->magnet->force * cycle->magnet->charge : 0.0;
-}
-
-double magnet_goal_force(World3D*, Goal* goal) {
-    return goal->magnet ? goal->magnet->force * goal->magnet->charge : 0.0;
-}
-
-void magnet_pass(World3D* world) {
-    if (!world->shape_ops.set_direction) return;
-    for (uint32_t t = 0; world->teams && t < world->team_count; ++t) {
-        const Team* team = world->teams[t];
-        for (uint32_t j = 0; team && j < team->player_count; ++j) {
-            Player* cycle = team_player(team, j);
-            if (cycle && cycle->active && cycle->obj.clump && cycle->magnet && cycle->magnet->on)
-                magnet_cycle_pull(world, cycle);
-        }
-    }
-    for (uint32_t i = 0; world->goals && i < world->goal_count; ++i)
-        if (world->goals[i]) magnet_goal(world, world->goals[i]);
-}
-
-int magnet_off(Player* cycle, int) {
-    if (!cycle || !cycle->magnet) return 1;
-    cycle->magnet->on = 0;
-    if (cycle->obj.clump)
-        if (Clump* part = rw_clump_find_by_tag(cycle->obj.clump, 2))
-            rw_clump_for_all_polygons_real(part, [](Polygon* p, RwReal v) { return rw_polygon_set_ambient(p, v); },
-                                           0.0f);
-    // A carried ball is shot off by the ball code once balls can be shot.
-    return 1;
-}
-
-int magnet_empty_flag = 0;
-
-int magnet_toggle(World3D*, Player* cycle) {
-    if (!cycle || !cycle->magnet) return 0;
-    if (cycle->magnet->on)
-        magnet_off(cycle, 1);
-    else
-        cycle->magnet->on = 1;
-    return cycle->magnet->on;
-}
-
 void goal_spin_all(World3D* world) {
-    const double angle = world->dt * 180.0;
+    // The table cosine of the frame's half turn per second, with a positive sine.
+    const double c = math_cos_deg(world->dt * 180.0);
+    const double s = std::sqrt(c < 1.0 ? 1.0 - c * c : 0.0);
     for (uint32_t i = 0; world->goals && i < world->goal_count; ++i) {
         Goal* goal = world->goals[i];
         if (!goal || !goal->score_clump || !goal->matrix) continue;
-        const RwReal c = static_cast<RwReal>(math_cos_deg(angle));
-        const RwReal s = std::sqrt(std::fmax(0.0f, 1.0f - c * c));
-        const RwReal rows[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
-        rw_matrix_set_elements(goal->matrix, rows);
+        rw_matrix_identity(goal->matrix);
+        rw_matrix_set_element(goal->matrix, 0, 0, static_cast<RwReal>(c));
+        rw_matrix_set_element(goal->matrix, 0, 2, static_cast<RwReal>(-s));
+        rw_matrix_set_element(goal->matrix, 2, 0, static_cast<RwReal>(s));
+        rw_matrix_set_element(goal->matrix, 2, 2, static_cast<RwReal>(c));
         rw_clump_joint_transform(goal->score_clump, goal->matrix, RW_POSTCONCAT);
     }
+}
+
+void goal_show_scores(World3D* world) {
+    for (uint32_t i = 0; world->goals && i < world->goal_count; ++i) {
+        const Goal* goal = world->goals[i];
+        const Team* team = goal ? world_team(world, goal->index) : nullptr;
+        if (!team || !goal->score_clump) continue;
+        const int against = goals_against(world, goal->index);
+        PartPaint paint = {team->hud_colour, {team->lighting[0], team->lighting[1], team->lighting[2]}};
+        if (world->goal_limit == 3) {
+            // One segment lights up per goal.
+            if (against >= 1 && against <= 3) paint_part(goal->score_clump, against, paint);
+            continue;
+        }
+        // Otherwise all three brighten with the share of the top score.
+        paint.reflectance[0] =
+            static_cast<float>(static_cast<double>(against) / score_top(world) * team->lighting[0]);
+        for (int tag = 1; tag <= 3; ++tag) paint_part(goal->score_clump, tag, paint);
+    }
+}
+
+void goal_score_ball(World3D* world, Goal* goal, Ball* ball) {
+    if (!goal || !ball) {
+        err_log("Goal", "Null pointer passed for putting ball in goal");
+        return;
+    }
+    if (!ball->in_play) return;
+    snd_play("GOAL_SCORED");
+    WorldObject* obj = &ball->obj;
+    const ShapeOps& ops = world->shape_ops;
+    obj->position = goal->position;
+    obj->ahead = obj->position + obj->forward;
+    if (obj->loc && goal->loc) {
+        ops.copy_loc(obj->loc, goal->loc);
+        ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
+    }
+    ops.update_frame(world, obj);
+    ball->in_goal = 1;
+    obj->speed = 0.0;
+    ball->goal = goal;
+    goal->ball = ball;
+    world_scene_remove_clump(obj->clump);
+    world_scene_remove_clump(ball->marker);
+    world_matrix_set_translation(obj->matrix, obj->position);
+    score_goal_against(world, goal->index, ball);
+    goal_show_scores(world);
+    if (ball->last_holder) power_give(ball->last_holder, 1.0);
+}
+
+void goal_hold_ball(World3D* world, Goal* goal, Ball* ball) {
+    if (!goal || !ball) {
+        err_log("Goal", "Null pointer passed for updating ball in goal");
+        return;
+    }
+    if (!ball->in_play) {
+        goal->ball = nullptr;
+        return;
+    }
+    WorldObject* obj = &ball->obj;
+    const ShapeOps& ops = world->shape_ops;
+    if (ops.get_height(world, obj) >= goal->sink_depth + obj->radius) {
+        snd_play("CROWD_DELIGHT");
+        ball->in_goal = 0;
+        if (Faceoff* faceoff = faceoff_for(world, goal->index)) faceoff_put_ball(world, faceoff, ball);
+        goal->ball = nullptr;
+        return;
+    }
+    ops.add_height(world, obj, 10.0);
+    world_matrix_set_translation(obj->matrix, obj->position);
+    if (obj->clump && obj->matrix) rw_clump_transform(obj->clump, obj->matrix, RW_REPLACE);
 }

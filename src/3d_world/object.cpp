@@ -6,7 +6,7 @@
 #include "3d_world/gadget.h"
 #include "3d_world/goal.h"
 #include "3d_world/player.h"
-#include "3d_world/player_motion.h"
+#include "3d_world/cycle.h"
 #include "3d_world/power.h"
 #include "3d_world/script_args.h"
 #include "3d_world/team.h"

@@ -3,6 +3,7 @@
 #include "3d_world/player.h"
 
 #include "3d_world/collide.h"
+#include "3d_world/cycle.h"
 #include "3d_world/gadget.h"
 #include "3d_world/goal.h"
 #include "3d_world/object.h"
@@ -189,7 +190,7 @@ int player_enter_world(World3D* world, Player* p) {
     p->held_ball = nullptr;
     if (p->magnet) p->magnet->on = 0;
     obj_update_forward(p, &p->obj);
-    player_update_ends(p);
+    player_update_ends(world, p);
     return 0;
 }
 
@@ -254,17 +255,4 @@ void player_free(Player* p) {
     mem_free(p->obj.ai_state);
     mem_free(p->magnet);
     mem_free(p);
-}
-
-void player_update_ends(Player* p) {
-    const WorldObject& o = p->obj;
-    const double half = o.length * 0.5;
-    const Vec3 front = o.position + o.forward * half;
-    const Vec3 rear = o.position - o.forward * half;
-    p->front_end[0] = front.x;
-    p->front_end[1] = front.y;
-    p->front_end[2] = front.z;
-    p->rear_end[0] = rear.x;
-    p->rear_end[1] = rear.y;
-    p->rear_end[2] = rear.z;
 }

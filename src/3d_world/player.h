@@ -78,5 +78,3 @@ int player_is_active(const Player* player);
 // Releases everything the player holds (weapon and bullets, model, matrix,
 // computer-player plan, magnet, map location) and the record itself.
 void player_free(Player* player);
-// Front and rear ends from the position, the forward vector and the length.
-void player_update_ends(Player* player);

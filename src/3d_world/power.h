@@ -65,6 +65,11 @@ double power_effective(const Player* player);
 double power_fraction(const Player* player);
 double power_take(Player* player, double amount);
 double power_give(Player* player, double amount);
+// The frame's drain: with speed, and in the zones around goals and faceoffs. 0.
+int power_drain_frame(World3D* world, Player* player);
+// Keeps the power within its maximum and, when w is set, warns once as it
+// falls to a quarter; returns the power (0 for no player).
+double power_check_low(Player* player, int w);
 
 // Reads the source's power script; 0, or -1 with a logged line.
 int power_load(void* any, PowerSource* source, const char* script);

@@ -2,6 +2,8 @@
 #include "3d_world/weapon.h"
 
 #include "3d_world/player.h"
+#include "3d_world/team.h"
+#include "3d_world/world.h"
 #include "core/err.h"
 #include "core/mem.h"
 #include "platform/kit3d/rw.h"
@@ -91,4 +93,19 @@ void weapon_free(Weapon* weapon) {
     for (int i = 0; i < weapon->bullet_count; ++i) bullet_free(weapon_bullet(weapon, i));
     mem_free(weapon->bullets);
     mem_free(weapon);
+}
+
+int weapon_step_all(World3D* world) {
+    // Firing, charging and the bullets' flight come with the weapons
+    // themselves; their muzzles already follow the cycles.
+    for (uint32_t t = 0; world && world->teams && t < world->team_count; ++t) {
+        const Team* team = world->teams[t];
+        if (!team || !team->active) continue;
+        for (uint32_t j = 0; j < team->player_count; ++j) {
+            Player* player = team_player(team, j);
+            if (player && player->active && player->weapon)
+                weapon_muzzles(world, player->weapon, player->weapon_mounts);
+        }
+    }
+    return 0;
 }

@@ -91,3 +91,6 @@ int weapon_end_bullets(World3D* world, Weapon* weapon);
 int bullet_free(Bullet* bullet);
 // The weapon's bullets, their array and the weapon record; null: nothing.
 void weapon_free(Weapon* weapon);
+// The weapons' pass of every frame: each active cycle's weapon follows its
+// cycle. 0.
+int weapon_step_all(World3D* world);

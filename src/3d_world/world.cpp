@@ -600,14 +600,22 @@ int world_create_with(Game* game, WorldEntry* entry, int (*parse)(Game*, World3D
 int world_create(Game* game, WorldEntry* entry, int) { return world_create_with(game, entry, world_parse_script); }
 
 int world_bind_teams(Level* level, World3D* world) {
+    // A level may bring fewer teams than the world describes: the world plays
+    // with those it is given, and its counts say so (the end rules count the
+    // active teams down to the winner).
+    uint32_t bound = 0;
     for (uint32_t i = 0; world->teams && i < world->team_count; ++i) {
-        Team* team = level && static_cast<int>(i) < level->teams.count ? array_ptr_at<Team>(&level->teams, i)
-                                                                        : nullptr;
+        Team* team = level_team(level, i);
         world->teams[i] = team;
         if (!team) continue;
+        bound = i + 1;
         team->slot = static_cast<int32_t>(i);
         for (uint32_t j = 0; j < team->player_count; ++j)
             if (Player* player = team_player(team, j)) player->team_index = static_cast<int32_t>(i);
+    }
+    if (bound < world->team_count) {
+        world->team_count = bound;
+        if (world->active_teams > bound) world->active_teams = bound;
     }
     if (!local_player) {
         err_log("world", "user's player not initialized");

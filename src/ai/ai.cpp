@@ -26,3 +26,5 @@ void ai_reset_all(World3D* world) {
         }
     }
 }
+
+void ai_control_all(World3D*) {}

@@ -39,3 +39,7 @@ struct AiPlan {
 void ai_reset(Player* player);
 // ai_reset of every computer-driven cycle of every active team of the world.
 void ai_reset_all(World3D* world);
+// The computer players' pass of every frame, before the cycles move. Their
+// driving is a later piece: until it is built a computer-driven cycle keeps
+// the speed and turn rate it has.
+void ai_control_all(World3D* world);

@@ -31,3 +31,5 @@ int net_overlay_height() {
     res_release("GothicSmaller");
     return height;
 }
+
+int net_credit_goal(int16_t) { return 0; }  // only a network game counts goals for its driver

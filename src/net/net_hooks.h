@@ -33,3 +33,6 @@ int net_automap_allowed();
 int net_send_pause(int flag);
 // The text overlay's height in pixels: two lines of its font.
 int net_overlay_height();
+// A goal scored by the cycle of network id scorer_id is counted for its team's
+// players; 0 without a network game.
+int net_credit_goal(int16_t scorer_id);

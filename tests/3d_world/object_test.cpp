@@ -174,7 +174,7 @@ TEST_F(Physics, AtRestOneSubStepStillRunsTheMagnets) {
     obj_init(&ball.obj);
     ball.in_play = 1;
     ball.magnet_factor = 1.0;
-    ball.obj.position = {10, 0, 0};
+    ball.obj.position = {100, 0, 0};  // outside the capture radius: pulled, not scored
     Ball* balls[1] = {&ball};
     world.goals = goals;
     world.goal_count = 1;

@@ -1,0 +1,190 @@
+// The simulation of the world step: nine cycles of three teams driving and
+// using their magnets on the one-sphere arena with three balls, three goals
+// and three faceoffs (the cycles' frame with its physics sub-steps and
+// collisions, the balls, the goals' spin and the models' matrices).
+#include "3d_world/ball.h"
+#include "3d_world/cycle.h"
+#include "3d_world/goal.h"
+#include "3d_world/magnet.h"
+#include "3d_world/player.h"
+#include "3d_world/score.h"
+#include "3d_world/sphere.h"
+#include "3d_world/team.h"
+#include "3d_world/world.h"
+#include "core/level.h"
+#include "core/mem.h"
+#include "core/script.h"
+#include "platform/kit3d/rw.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kTeams = 3;
+constexpr int kCycles = 3;
+constexpr int kBalls = 3;
+
+struct Match {
+    World3D* world = nullptr;
+    Level level;
+    ScoreRecord score;
+    Team teams[kTeams];
+    Player players[kTeams][kCycles];
+    Player* slots[kTeams][kCycles];
+
+    Match() {
+        script_init();
+        math_tables_init();
+        math_seed_random(MATH_NET_SEED);
+        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+        world_defaults(world);
+        world->shape = SHAPE_SPHERE;
+        sphere_install(world);
+        world->scale = 500.0;
+        world->dt = 1.0 / 30.0;
+        world->friction = 0.02;
+        world->physics2 = 0.6;
+        world->vertical = 80.0;
+        world->score = &score;
+        world->team_count = world->active_teams = kTeams;
+        world->teams = static_cast<Team**>(mem_get(kTeams * sizeof(Team*)));
+        const Vec3 places[3] = {{0, -500, 0}, {433, 250, 0}, {-433, 250, 0}};
+        world->goal_count = world->faceoff_count = 3;
+        world->goals = static_cast<Goal**>(mem_get(3 * sizeof(Goal*)));
+        world->faceoffs = static_cast<Faceoff**>(mem_get(3 * sizeof(Faceoff*)));
+        for (int i = 0; i < 3; ++i) {
+            Goal* goal = static_cast<Goal*>(mem_get(sizeof(Goal)));
+            goal->index = i;
+            goal_init(world, goal);
+            goal->position = places[i];
+            goal->zone_radius2 = 150.0 * 150.0;
+            goal->zone_drain = 0.01;
+            world->goals[i] = goal;
+            Faceoff* faceoff = static_cast<Faceoff*>(mem_get(sizeof(Faceoff)));
+            faceoff->index = i;
+            faceoff->position = {places[i].x * -1.0, places[i].y * -1.0, 0};
+            faceoff_init(world, faceoff);
+            world->faceoffs[i] = faceoff;
+        }
+        world->ball_count = kBalls;
+        world->balls = static_cast<Ball**>(mem_get(kBalls * sizeof(Ball*)));
+        sphere_load_map(world, "NULL");
+        for (int i = 0; i < kBalls; ++i) {
+            Ball* ball = static_cast<Ball*>(mem_get(sizeof(Ball)));
+            obj_init(&ball->obj);
+            ball->index = i;
+            world->balls[i] = ball;
+            ball_create(world, ball);
+        }
+        array_ptr_init(&level.teams);
+        for (int t = 0; t < kTeams; ++t) {
+            Team& team = teams[t];
+            team.slot = team.game_index = t;
+            team.active = 1;
+            team.player_count = kCycles;
+            team.players = slots[t];
+            for (int j = 0; j < kCycles; ++j) slots[t][j] = make_cycle(&players[t][j], &team, t, j);
+            world->teams[t] = &team;
+            array_ptr_append(&level.teams, &team);
+        }
+        level.team_count = kTeams;
+        world->shape_ops.place_players(world);
+        local_player = &players[0][0];
+        local_player->control = CONTROL_LOCAL;
+        // Spread the cycles of each team a little so they do not start in
+        // one another.
+        for (int t = 0; t < kTeams; ++t)
+            for (int j = 0; j < kCycles; ++j) {
+                players[t][j].obj.turn = 20.0 * (j - 1);
+                players[t][j].magnet->on = (j != 1);
+            }
+    }
+
+    Player* make_cycle(Player* p, Team* team, int t, int j) {
+        obj_init(&p->obj);
+        p->obj.max_speed = 30.0;
+        p->obj.min_speed = -10.0;
+        p->obj.max_tilt = 30.0;
+        p->obj.min_tilt = -30.0;
+        p->obj.accel = 2.0;
+        p->obj.reverse_accel = 1.0;
+        p->obj.turn_accel = 3.0;
+        p->obj.length = 20.0;
+        p->obj.width = 8.0;
+        p->obj.height_dim = 6.0;
+        p->obj.radius = 10.0;
+        p->active = 1;
+        p->world = world;
+        p->team = team;
+        p->team_index = t;
+        p->team_slot = j;
+        p->ball_offsets[0] = 12.0;
+        p->ball_offsets[1] = 4.0;
+        p->jump_strength = 10.0;
+        p->ball_loss_impact = 8.0;
+        p->gadget_loss_impact = 12.0;
+        p->impact_power_rate = 0.02;
+        p->magnet = magnet_new();
+        p->obj.clump = rw_clump_create(4, 1);
+        Clump* part = rw_clump_create(4, 1);
+        for (int k = 0; k < 3; ++k) rw_clump_add_vertex(part, static_cast<RwReal>(k), static_cast<RwReal>(k == 1), 0.0f);
+        const int face[3] = {1, 2, 3};
+        rw_clump_add_polygon(part, 3, face);
+        rw_clump_set_tag(part, 2);
+        rw_clump_add_child(p->obj.clump, part);
+        p->obj.matrix = rw_matrix_create();
+        return p;
+    }
+
+    // The controls of frame n: full throttle, steering that sweeps, a jump and
+    // a magnet switch now and then (a carried ball is shot), and power topped
+    // up so the match keeps moving.
+    void drive(long n) {
+        for (int t = 0; t < kTeams; ++t)
+            for (int j = 0; j < kCycles; ++j) {
+                Player* p = &players[t][j];
+                player_throttle_absolute(p, 1.0);
+                player_steer_absolute(p, std::sin(0.01 * static_cast<double>(n) + t + 2.0 * j));
+                if ((n + 7 * t + 3 * j) % 90 == 0) p->jump_request = 1;
+                if ((n + 37 * t + 11 * j) % 150 == 0) magnet_toggle(world, p);
+                if (p->obj.power < 0.5) p->obj.power = 1.0;
+            }
+    }
+
+    void step() {
+        player_frame_all(&level, world);
+        ball_step_all(world);
+        goal_spin_all(world);
+        player_update_matrices(world);
+    }
+
+    ~Match() {
+        for (auto& team : players)
+            for (Player& p : team) {
+                rw_clump_destroy(p.obj.clump);
+                rw_matrix_destroy(p.obj.matrix);
+                mem_free(p.magnet);
+                obj_free_maploc(&p.obj);
+            }
+        local_player = nullptr;
+        array_ptr_free(&level.teams);
+        world_free(world);
+        script_shutdown();
+    }
+};
+
+void BM_WorldStepNineCyclesThreeBalls(benchmark::State& state) {
+    Match match;
+    long n = 0;
+    for (auto _ : state) {
+        match.drive(n++);
+        match.step();
+    }
+    benchmark::DoNotOptimize(match.players[0][0].obj.position);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorldStepNineCyclesThreeBalls);
+
+}  // namespace
