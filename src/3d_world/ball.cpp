@@ -151,6 +151,9 @@ void faceoff_update(World3D* world, Faceoff* faceoff, Ball* ball) {
         world_scene_add_clump(obj->scene, obj->clump);
         world_scene_add_clump(obj->scene, ball->marker);
         ops.set_height(world, obj, obj->radius);
+        // The height the ball now stands at: a stale one would make it fall
+        // through the surface as it comes free.
+        obj->height = -ops.get_height(world, obj);
         obj->forward = rest_forward(ball);
         obj->ahead = obj->position + obj->forward;
         ball->at_faceoff = 0;

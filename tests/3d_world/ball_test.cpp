@@ -25,6 +25,11 @@ TEST_F(Balls, ANewBallRisesInElevenFramesAndIsReleasedInTheTwelfth) {
     EXPECT_NEAR(-world->shape_ops.get_height(world, &b->obj), b->obj.radius, 1e-6);
     EXPECT_TRUE(near3(b->obj.forward, {0, 0, 1}, 1e-12));
     EXPECT_TRUE(near3(b->obj.ahead, b->obj.position + b->obj.forward, 1e-12));
+    EXPECT_NEAR(b->obj.height, b->obj.radius, 1e-6);
+    // Free, it settles on the surface, not under it.
+    ball_update(world, b);
+    EXPECT_NEAR(b->obj.height, 0.0, 1e-6);
+    EXPECT_NEAR(world->shape_ops.get_height(world, &b->obj), 0.0, 1e-6);
 }
 
 TEST_F(Balls, ARiseIsCountedInFramesNotSeconds) {

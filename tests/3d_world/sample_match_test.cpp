@@ -1,0 +1,181 @@
+// A match on the sample game's one-sphere arena, its world, map, ball and
+// cycle scripts and models as the game packs them, played through the
+// cycles' own controls: the local cycle drives straight ahead along the
+// equator, catches the ball at the faceoff with its magnet, shoots it into
+// team 1's goal and goes round for the next, until the goal limit decides.
+#include "3d_world/ball.h"
+#include "3d_world/cycle.h"
+#include "3d_world/goal.h"
+#include "3d_world/magnet.h"
+#include "3d_world/player.h"
+#include "3d_world/score.h"
+#include "3d_world/team.h"
+#include "3d_world/world.h"
+#include "3d_world/world_mode.h"
+#include "core/game.h"
+#include "core/level.h"
+#include "core/res.h"
+#include "core/reslink.h"
+#include "model/model.h"
+#include "platform/host/host.h"
+#include "platform/kit3d/rw.h"
+#include "world_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kLinkScript =
+    "DIR (scripts\\)\n"
+    "RES (COPY, world00.scr, world00)\n"
+    "RES (COPY, map00.scr, map00)\n"
+    "RES (COPY, ballanim.scr, ballanim)\n"
+    "DIR (cycles\\)\n"
+    "RES (COPY, cycle00.scr, cycle00)\n"
+    "RES (COPY, cycle01.scr, cycle01)\n"
+    "ENDSCRIPT\n";
+
+constexpr int kPlayers = 1;  // per team: a match without computer players
+
+class SampleMatch : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        namespace fs = std::filesystem;
+        const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
+        fs::copy(data / "game" / "scripts", "scripts", fs::copy_options::recursive);
+        fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
+        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
+        dir().write("match.lnk", kLinkScript);
+        std::vector<std::string> args = {"reslink", "match.lnk", "match.res"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ASSERT_EQ(reslink_main(static_cast<int>(argv.size()), argv.data()), 0);
+        ASSERT_EQ(res_init(300, 1 << 24), 1);
+        ASSERT_EQ(res_add_file("match.res"), 1);
+        ::unsetenv("RWSHAPEPATH");
+        host_open();
+        int error = 0;
+        const RwOpenOption options[3] = {{RW_OPT_WIDTH, 320}, {RW_OPT_HEIGHT, 200}, {RW_OPT_DEPTH, 8}};
+        ASSERT_TRUE(rw_open("DOSMOUSE", &error, 3, options)) << error;
+        ASSERT_TRUE(model_open());
+        ASSERT_TRUE(model_set_shape_path(".", MODEL_PATH_REPLACE));
+        std::strcpy(g_game.model_path, "models\\");
+        stats_clear(&g_game.game_totals);
+        stats_clear(&g_game.triad_totals);
+
+        std::strcpy(entry.script, "world00");
+        std::strcpy(entry.gadget_script, "NULL");
+        entry.world = world;
+        ASSERT_EQ(world_create(&g_game, &entry, 0), 0) << log();
+        array_ptr_init(&level.teams);
+        for (int t = 0; t < 2; ++t) {
+            Team& team = teams[t];
+            team.active = 1;
+            team.slot = team.game_index = t;
+            team.player_count = kPlayers;
+            team.players = slots[t];
+            for (int j = 0; j < kPlayers; ++j) {
+                Player* p = static_cast<Player*>(mem_get(sizeof(Player)));
+                slots[t][j] = p;
+                ASSERT_EQ(player_init_cycle(p, t, j, t == 0 ? "cycle00" : "cycle01"), 0) << log();
+                p->team = &team;
+                p->level = &level;
+            }
+            array_ptr_append(&level.teams, &team);
+        }
+        level.team_count = 2;
+        local_player = slots[0][0];
+        ASSERT_EQ(world_bind_teams(&level, world), 0);
+        world->score = &level.score;
+        score_reset2(2, &level.score);
+        world->shape_ops.place_players(world);
+        for (int t = 0; t < 2; ++t)
+            for (int j = 0; j < kPlayers; ++j) ASSERT_EQ(player_join_world(world, slots[t][j], t, j), 0);
+        local_player->control = CONTROL_LOCAL;
+        world->dt = 1.0 / 30.0;
+    }
+    void TearDown() override {
+        for (auto& team : slots)
+            for (Player*& p : team) {
+                player_free(p);
+                p = nullptr;
+            }
+        local_player = nullptr;
+        array_ptr_free(&level.teams);
+        world_free(world);
+        entry.world = world = nullptr;
+        world_decided = 0;
+        ball_eject_pending = 0;
+        WorldTest::TearDown();
+        model_close();
+        rw_close();
+        rw_error_take();
+        res_shutdown();
+        g_game.model_path[0] = '\0';
+    }
+
+    // One frame of the world step's simulation, then the end test.
+    uint8_t frame() {
+        EXPECT_EQ(player_frame_all(&level, world), 6);
+        ball_step_all(world);
+        goal_spin_all(world);
+        player_update_matrices(world);
+        level.score.elapsed += world->dt;
+        return score_check_end(world);
+    }
+
+    Level level;
+    WorldEntry entry{};
+    Team teams[2];
+    Player* slots[2][kPlayers] = {};
+};
+
+TEST_F(SampleMatch, DrivingStraightAheadTheLocalTeamScoresUntilTheGoalLimitDecides) {
+    Player* me = local_player;
+    Ball* ball = world->balls[0];
+    const Goal* target = world->goals[1];
+    uint8_t result = SCORE_GO_ON;
+    int frames = 0;
+    int goals_seen = 0;
+    double first_goal_at = 0.0;
+    for (; frames < 30 * 120 && result == SCORE_GO_ON; ++frames) {
+        player_throttle_absolute(me, 1.0);
+        // As the input poll does: an emptied magnet is switched off.
+        if (magnet_empty_flag) {
+            magnet_empty_flag = 0;
+            magnet_toggle(world, me);
+        }
+        const double to_goal = vec3_length(me->obj.position - target->position);
+        if (me->held_ball && to_goal < 150.0) {
+            magnet_toggle(world, me);  // off: the ball is shot ahead
+        } else if (!me->magnet->on && (ball->at_faceoff || ball->in_goal)) {
+            magnet_toggle(world, me);  // on again once the shot ball is in the goal
+        }
+        result = frame();
+        if (level.score.goals_against[1] > goals_seen) {
+            goals_seen = level.score.goals_against[1];
+            if (goals_seen == 1) first_goal_at = frames / 30.0;
+        }
+    }
+    EXPECT_EQ(result, SCORE_WON) << "after " << frames / 30.0 << " s, goals " << goals_seen;
+    EXPECT_EQ(level.score.goals_against[1], 3);
+    EXPECT_EQ(level.score.goals_against[0], 0);
+    EXPECT_EQ(level.score.goals_scored[0], 3);
+    EXPECT_EQ(level.score.winner, 0);
+    EXPECT_EQ(teams[1].active, 0);
+    EXPECT_EQ(world->active_teams, 1u);
+    // The first goal is a few seconds' drive from the start.
+    EXPECT_GT(first_goal_at, 0.5);
+    EXPECT_LT(first_goal_at, 5.0);
+    // The win goes into the career, as a shutout.
+    score_record_career(world);
+    EXPECT_EQ(g_game.game_totals.wins, 1);
+    EXPECT_EQ(g_game.game_totals.shutouts, 1);
+}
+
+}  // namespace
