@@ -199,8 +199,9 @@ int ball_create(World3D* world, Ball* ball) {
     return 0;
 }
 
-void ball_make_marker(World3D* world, Ball* ball) {
-    const Raster* mask = startup_ball_mask();
+void ball_make_marker(World3D* world, Ball* ball) { ball_make_marker_with(world, ball, startup_ball_mask()); }
+
+void ball_make_marker_with(World3D* world, Ball* ball, const Raster* mask) {
     if (!mask) return;
     // A world entered again makes its marker again: the earlier one goes.
     world_scene_remove_clump(ball->marker);

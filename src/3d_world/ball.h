@@ -63,8 +63,11 @@ void faceoff_update(World3D* world, Faceoff* faceoff, Ball* ball);
 
 // A described ball's defaults and first placement at its faceoff; 0 or -1.
 int ball_create(World3D* world, Ball* ball);
-// The flat marker drawn with the ball, when the marker mask exists.
+// The flat marker drawn with the ball, when the marker mask read at start-up
+// exists; a marker made before is destroyed first.
 void ball_make_marker(World3D* world, Ball* ball);
+// The same with a given mask (null: no marker).
+void ball_make_marker_with(World3D* world, Ball* ball, const Raster* mask);
 void ball_free(World3D* world, Ball* ball);
 int ball_free_all(World3D* world);
 // A free ball: in play and neither waiting at a faceoff, held in a goal nor

@@ -215,7 +215,13 @@ int magnet_off(Player* cycle, int was_on) {
     if (was_on && is_local(cycle) && !cycle->held_ball) snd_play("MAG_OFF");
     if (cycle->magnet) cycle->magnet->on = 0;
     magnet_glow(cycle, 0.0);
-    if (cycle->held_ball) ball_shoot(cycle->world, cycle->held_ball, cycle);
+    if (cycle->held_ball && cycle->world) {
+        ball_shoot(cycle->world, cycle->held_ball, cycle);
+    } else if (Ball* ball = cycle->held_ball) {
+        // A cycle in no world lets its ball go where it is.
+        ball->holder = nullptr;
+        cycle->held_ball = nullptr;
+    }
     return 1;
 }
 

@@ -4,8 +4,11 @@
 #include "3d_world/gadget.h"
 #include "3d_world/power.h"
 #include "3d_world/world_mode.h"
+#include "core/input.h"
 #include "core/level.h"
 #include "core/options.h"
+#include "devices/kbd.h"
+#include "platform/pc/pc.h"
 #include "match_fixture.h"
 
 #include <cmath>
@@ -116,6 +119,28 @@ TEST_F(Cycles, SteeringIsLimitedByTheTurnAccelerationAndCentresItself) {
     EXPECT_DOUBLE_EQ(p->obj.turn, 10.0 + 0.05 * 30.0);
 }
 
+TEST_F(Cycles, ASmallRelativeInputCountsWhileASteeringKeyIsHeld) {
+    build();
+    const std::string bindings = "ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 98, 99, 1.0, FALSE, 0.0)\nENDSCRIPT";
+    ASSERT_EQ(script_run_text(bindings.c_str(), static_cast<int>(bindings.size()), nullptr, input_commands,
+                              INPUT_COMMAND_COUNT),
+              SCRIPT_OK);
+    kbd_install();
+    Player* p = cycle(1);
+    for (const int key : {98, 99}) {
+        pc_keyboard_byte(static_cast<uint8_t>(key));  // either key of the binding
+        p->obj.turn = 10.0;
+        player_steer_relative(p, 0.04);
+        EXPECT_DOUBLE_EQ(p->obj.turn, 10.0 + 0.04 * 30.0) << key;
+        pc_keyboard_byte(static_cast<uint8_t>(key | 0x80));
+    }
+    p->obj.turn = 10.0;
+    player_steer_relative(p, 0.04);
+    EXPECT_LT(p->obj.turn, 10.0);
+    kbd_remove();
+    input_free_actions();
+}
+
 TEST_F(Cycles, WhileTheLocalCycleIsHeldNoControlActs) {
     build();
     local_player->control = CONTROL_COMPUTER;  // an opponent's DEMON holds it
@@ -205,6 +230,28 @@ TEST_F(Cycles, AFrameTurnsBanksAndMovesEveryCycle) {
     // The local player gone to another world: the frame says so.
     local_player->world_index = 1;
     EXPECT_EQ(player_frame_all(&level, world), 3);
+}
+
+TEST_F(Cycles, AFastCycleIsMovedInSubStepsShortEnoughToMeetAnother) {
+    build();
+    Player* a = cycle(0);
+    Player* b = cycle(1);
+    // B creeps towards A from 60 units north; A covers 90 units this frame,
+    // 3.75 of its widths: three sub-steps of 30 meet B where one step of 90
+    // would jump it.
+    const double gap = 60.0 / 500.0 * 57.29577951;
+    put(a, 0.0, 0.0, 0.0);
+    put(b, 0.0, gap, 180.0);
+    b->obj.speed = 1.0;
+    world->dt = 0.2;
+    for (Player* p : {a, b})
+        for (double& t : p->frame_time) t = world->dt;
+    a->obj.speed = 30.0;
+    player_physics_all(nullptr, world);
+    const double r = 500.0;
+    const double a_north = std::asin(a->obj.position.y / r) * 57.29577951;
+    EXPECT_LT(a_north, gap);
+    EXPECT_LT(a->obj.power, 1.0);  // the crash cost power
 }
 
 TEST_F(Cycles, TheModelLeansWithTheCycle) {

@@ -18,6 +18,7 @@
 #include "core/reslink.h"
 #include "model/model.h"
 #include "platform/host/host.h"
+#include "platform/kit3d/kit_internal.h"
 #include "platform/kit3d/rw.h"
 #include "world_fixture.h"
 
@@ -176,6 +177,28 @@ TEST_F(SampleMatch, DrivingStraightAheadTheLocalTeamScoresUntilTheGoalLimitDecid
     score_record_career(world);
     EXPECT_EQ(g_game.game_totals.wins, 1);
     EXPECT_EQ(g_game.game_totals.shutouts, 1);
+}
+
+int live_clumps() {
+    int n = 0;
+    for (const Clump* c = kit_clumps().head; c; c = c->list_next) ++n;
+    return n;
+}
+
+TEST_F(SampleMatch, TheBallsMarkerIsMadeAnewOnEveryEntryWithoutLeaking) {
+    Raster* mask = rw_raster_read("models/bmask.bmp");
+    ASSERT_NE(mask, nullptr);
+    Ball* ball = world->balls[0];
+    ball_make_marker(world, ball);  // no mask read at start-up here: none
+    EXPECT_EQ(ball->marker, nullptr);
+    ball_make_marker_with(world, ball, mask);
+    ASSERT_NE(ball->marker, nullptr);
+    ASSERT_NE(ball->marker_texture, nullptr);
+    const int clumps = live_clumps();
+    for (int entry = 0; entry < 3; ++entry) ball_make_marker_with(world, ball, mask);
+    EXPECT_NE(ball->marker, nullptr);
+    EXPECT_EQ(live_clumps(), clumps);
+    rw_raster_destroy(mask);
 }
 
 }  // namespace
