@@ -175,7 +175,7 @@ int world_add_lights(World3D* world) {
             Light* light = world->lights[k];
             if (light && j > 0) light = rw_light_duplicate(light);
             g_slot_lights[j][k] = light;
-            if (light) rw_scene_add_light(g_scenes[j], light);
+            if (light && g_scenes[j]) rw_scene_add_light(g_scenes[j], light);
         }
     }
     return 0;
@@ -187,10 +187,10 @@ int world_remove_lights(World3D* world) {
     for (uint32_t j = 0; j < world->layers && j < WORLD_MAX_LAYERS; ++j) {
         for (uint32_t k = 0; k < g_slot_light_count[j] && k < WORLD_MAX_LIGHTS; ++k) {
             Light*& light = g_slot_lights[j][k];
-            if (j == 0)
-                rw_scene_remove_light(light);
-            else
+            if (j > 0)
                 rw_light_destroy(light);
+            else if (light)
+                rw_scene_remove_light(light);
             light = nullptr;
         }
         g_slot_light_count[j] = 0;
@@ -217,6 +217,9 @@ int world_add_to_scenes(World3D* world) {
         world_scene_add_clump(goal->scene, goal->clump);
         world_scene_add_clump(goal->score_scene, goal->score_clump);
     });
+    // A faceoff's model is drawn in its scene slot too.
+    each(world->faceoffs, world->faceoff_count,
+         [](Faceoff* faceoff) { world_scene_add_clump(faceoff->scene, faceoff->clump); });
     each_player(world, [world](Player* player) {
         if (player->active && player->world == world && player->obj.clump && player->control != CONTROL_REMOTE)
             world_scene_add_clump(player->obj.scene, player->obj.clump);
@@ -243,6 +246,7 @@ int world_remove_from_scenes(World3D* world) {
         world_scene_remove_clump(goal->clump);
         world_scene_remove_clump(goal->score_clump);
     });
+    each(world->faceoffs, world->faceoff_count, [](Faceoff* faceoff) { world_scene_remove_clump(faceoff->clump); });
     each_player(world, [](Player* player) { world_scene_remove_clump(player->obj.clump); });
     each(world->gadgets, world->gadget_count, [](Gadget* gadget) { world_scene_remove_clump(gadget->obj.clump); });
     if (world->shape_ops.hide_sections && world->shape_ops.hide_sections(world) < 0) return -1;
@@ -260,6 +264,7 @@ int world_destroy_clumps(World3D* world) {
         destroy(goal->clump);
         destroy(goal->score_clump);
     });
+    each(world->faceoffs, world->faceoff_count, [](Faceoff* faceoff) { destroy(faceoff->clump); });
     each(world->gadgets, world->gadget_count, [](Gadget* gadget) { destroy(gadget->obj.clump); });
     return 1;
 }

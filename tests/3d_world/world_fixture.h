@@ -78,6 +78,8 @@ protected:
         world->shape_ops.update_frame(world, obj);
     }
 
+    const TempDir& dir() const { return dir_; }
+
     World3D* world = nullptr;
 
 private:
