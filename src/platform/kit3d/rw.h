@@ -280,7 +280,9 @@ int rw_vertex_array_count(const VertexArray* va);
 // A clump with room for vertices and polygons (rooms grow as needed); the
 // current material is not used until polygons are given one.
 Clump* rw_clump_create(int vertex_room, int polygon_room);
-// A clump over a vertex array, which it takes on success.
+// A clump over a vertex array, which it takes on success: the array then
+// belongs to the clump (destroying it does nothing; it goes with the clump),
+// and polygons made over it index the clump's vertices.
 Clump* rw_clump_create_from_vertices(VertexArray* va, int polygon_room);
 // Destroys the clump with its children (taking it out of its parent or scene).
 int rw_clump_destroy(Clump* c);
