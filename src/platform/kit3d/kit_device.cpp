@@ -88,7 +88,10 @@ int rw_close() {
     }
     kit_free_scenes();
     while (Polygon* p = kit_polygons().head) rw_polygon_destroy(p);
-    while (VertexArray* v = kit_vertex_arrays().head) rw_vertex_array_destroy(v);
+    while (VertexArray* v = kit_vertex_arrays().head) {
+        v->taken_by = nullptr;
+        rw_vertex_array_destroy(v);
+    }
     while (Raster* r = kit_rasters().head) rw_raster_destroy(r);
     for (Texture* t = kit_textures().head; t;) {
         Texture* next = t->list_next;
