@@ -117,6 +117,7 @@ enum RwControlCode : int {
     RW_CTL_POINTER_LIMITS = 1010,  // block of four int32 {x0, y0, x1, y1}; value -1
     RW_CTL_POINTER_IMAGE = 1011,   // block of five int32 (kept: the device draws no pointer)
     RW_CTL_POINTER_SET = 1012,     // block of two int32 {x, y}: moves the pointer
+    // Buttons come as the DOS mouse word: 2 left, 8 right, 32 middle.
     RW_CTL_POINTER_READ = 1017,    // block of three int32 {x, y, buttons} out
     RW_CTL_POINTER_MOTION = 1018,  // block of three int32 {dx, dy, buttons} out; the read resets the motion
 };
