@@ -116,6 +116,7 @@ struct Arena {
     }
 
     Arena(int w, int h, bool textured) {
+        ::setenv("VARNO_HOST", "headless", 0);  // drawing only; nothing is shown
         host_open();
         int err = 0;
         const RwOpenOption opts[3] = {{RW_OPT_WIDTH, w}, {RW_OPT_HEIGHT, h}, {RW_OPT_DEPTH, 8}};

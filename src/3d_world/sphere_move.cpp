@@ -64,6 +64,8 @@ void move_on_sphere(World3D* world, WorldObject* obj, double d, const Vec3& f) {
     const SphereMap* map = map_of(world);
     const Vec3 v = obj->position - obj->centre;
     const Vec3 axis = vec3_cross(v, f);
+    // A forward vector along the radius turns about no axis: the object stays.
+    if (!(vec3_length(axis) >= 9.999999999999998e-8)) return;
     Mat3 r;
     mat3_rotate_deg(world->deg_per_unit * d, &axis, &r);
     Vec3 rel;

@@ -25,7 +25,7 @@ const char* const kFile = "world script file";
 const char* const kScript = "world script";
 const char* const kInit = "World initialization";
 
-// The view's size until the camera sets the reticle (Part of the view).
+// The reticle starts at the middle of the 320 x 200 view.
 constexpr double kDefaultViewWidth = 320.0;
 constexpr double kDefaultViewHeight = 200.0;
 

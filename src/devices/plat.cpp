@@ -62,9 +62,7 @@ int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons) {
     display_control(RW_CTL_POINTER_MOTION, block, sizeof block);
     *x = g_mouse_centre_x + block[0];
     *y = g_mouse_centre_y + block[1];
-    // The display device counts buttons from bit 0 (left, right, middle); the
-    // game's word has 2 for the left button and 8 for the right one.
-    *buttons = ((block[2] & 1) ? 2 : 0) | ((block[2] & 2) ? 8 : 0) | ((block[2] & 4) ? 32 : 0);
+    *buttons = block[2];
     return 0;
 }
 

@@ -42,9 +42,9 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         namespace fs = std::filesystem;
-        const fs::path source = fs::path(VARNO_SOURCE_DIR) / "data" / "game";
-        fs::copy(source / "scripts", "scripts", fs::copy_options::recursive);
-        fs::copy(source / "models", "models", fs::copy_options::recursive);
+        const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
+        fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
+        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
         dir().write("arena.lnk", kLinkScript);
         std::vector<std::string> args = {"reslink", "arena.lnk", "arena.res"};
         std::vector<char*> argv;

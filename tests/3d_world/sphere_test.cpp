@@ -124,6 +124,12 @@ TEST_F(SphereTest, AMoveTurnsAboutTheAxisAndAheadIsOneUnitOfArcOn) {
     const Vec3 ahead = obj.ahead - obj.centre;
     math_to_spherical(&ahead, &r, &az, &el);
     EXPECT_NEAR(el - loc(obj).elevation, 0.11459156, 1e-7);
+    // A forward vector along the radius gives no axis to turn about: no move.
+    obj.forward = obj.position - obj.centre;
+    math_normalize(&obj.forward);
+    const Vec3 before = obj.position;
+    world->shape_ops.move(world, &obj, 10.0);
+    EXPECT_TRUE(near3(obj.position, before, 0.0));
 }
 
 TEST_F(SphereTest, AQuarterCircumferenceNorthEndsAtThePole) {

@@ -92,14 +92,12 @@ TEST(Plat, MouseReadsAsMotionFromTheCentre) {
     plat_mouse_read(&x, &y, &buttons);
     EXPECT_EQ(x, 308);
     EXPECT_EQ(y, 247);
-    const int32_t left = buttons;
-    EXPECT_NE(left, 0);
+    EXPECT_EQ(buttons, 2);  // the DOS mouse word: 2 left, 8 right
     host_mouse_set_button(1, false);
     host_mouse_set_button(2, true);
     plat_mouse_read(&x, &y, &buttons);  // the read took the motion
     EXPECT_EQ(x, 320);
-    EXPECT_NE(buttons, 0);
-    EXPECT_NE(buttons, left);
+    EXPECT_EQ(buttons, 8);
     host_mouse_set_button(2, false);
     plat_mouse_read(&x, &y, &buttons);
     EXPECT_EQ(buttons, 0);

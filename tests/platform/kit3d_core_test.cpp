@@ -194,6 +194,15 @@ TEST_F(KitCore, PolygonIndicesAreChecked) {
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(rw_clump_attach_polygon(shape, ok), ok);
     EXPECT_EQ(rw_clump_vertex_count(shape), 2);
+    // The array now belongs to the clump: destroying it does nothing, and
+    // polygons made over it still index the clump's vertices.
+    EXPECT_EQ(rw_vertex_array_destroy(va), 1);
+    EXPECT_EQ(rw_vertex_array_count(va), 2);
+    Polygon* late = rw_polygon_create(va, 3, corner);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(rw_clump_attach_polygon(shape, late), late);
+    EXPECT_EQ(rw_vertex_array_add(va, 1, 1, 1), 0);
+    EXPECT_EQ(rw_error_take(), RW_ERR_BAD_STATE);
     EXPECT_NE(rw_clump_finish(shape), nullptr);
     EXPECT_EQ(rw_clump_set_vertex_uv(shape, 1, 33, 0), nullptr);
     EXPECT_EQ(rw_error_take(), RW_ERR_BAD_VALUE);

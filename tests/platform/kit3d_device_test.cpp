@@ -124,11 +124,19 @@ TEST_F(KitDevice, QueriesAndOpenOptions) {
 
 TEST_F(KitDevice, PaletteWritesOnlyTheFreeRange) {
     rw_close();
+    uint8_t* dac = pc_screen_dac();
+    std::memset(dac, 33, 768);
     int err = 0;
     const RwOpenOption opts[2] = {{RW_OPT_FIRST_FREE, 10}, {RW_OPT_LAST_FREE, 245}};
     ASSERT_EQ(rw_open("DOSMOUSE", &err, 2, opts), 1);
-    uint8_t* dac = pc_screen_dac();
-    std::memset(dac, 33, 768);
+    // Opening, drawing and showing leave the DAC alone.
+    Camera* cam = rw_camera_create(32, 20, nullptr);
+    rw_camera_set_background(cam, 1, 0, 0);
+    rw_camera_begin_update(cam, 0);
+    rw_camera_clear(cam);
+    rw_camera_end_update(cam);
+    rw_camera_show(cam, 0);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(dac[i], 33) << i;
     RwPaletteEntry pal[236];
     for (int i = 0; i < 236; ++i) pal[i] = {255, static_cast<uint8_t>(i), 0, 0};
     EXPECT_EQ(rw_palette_set_entries(0, 256, pal, 0), 0);

@@ -112,6 +112,11 @@ void destroy_tree(Clump* c) {
     c->polys.clear();
     texture_unref(c->sprite);
     c->sprite = nullptr;
+    if (c->source) {
+        g_arrays.remove(c->source);
+        delete c->source;
+        c->source = nullptr;
+    }
     g_clumps.remove(c);
     c->dead = true;
     if (kit_visiting()) kit_defer_free_clump(c);
@@ -361,7 +366,7 @@ VertexArray* rw_vertex_array_create(int n) {
 }
 
 int rw_vertex_array_destroy(VertexArray* va) {
-    if (!va) return 1;
+    if (!va || va->taken_by) return 1;  // a clump's goes with the clump
     g_arrays.remove(va);
     delete va;
     return 1;
@@ -369,11 +374,13 @@ int rw_vertex_array_destroy(VertexArray* va) {
 
 int rw_vertex_array_add(VertexArray* va, RwReal x, RwReal y, RwReal z) {
     if (!va) return rw_error_set(RW_ERR_NULL);
+    if (va->taken_by) return rw_error_set(RW_ERR_BAD_STATE);
     return append_vertex(va->v, x, y, z);
 }
 
 VertexArray* rw_vertex_array_set(VertexArray* va, int index, RwReal x, RwReal y, RwReal z) {
     if (!va) return fail<VertexArray>(RW_ERR_NULL);
+    if (va->taken_by) return fail<VertexArray>(RW_ERR_BAD_STATE);
     Vertex* q = slot(va->v, index);
     if (!q) return fail<VertexArray>(RW_ERR_BAD_INDEX);
     q->p = {x, y, z};
@@ -382,6 +389,7 @@ VertexArray* rw_vertex_array_set(VertexArray* va, int index, RwReal x, RwReal y,
 
 VertexArray* rw_vertex_array_set_extra(VertexArray* va, int index, uint32_t w0, uint32_t w1, uint32_t w2) {
     if (!va) return fail<VertexArray>(RW_ERR_NULL);
+    if (va->taken_by) return fail<VertexArray>(RW_ERR_BAD_STATE);
     Vertex* q = slot(va->v, index);
     if (!q) return fail<VertexArray>(RW_ERR_BAD_INDEX);
     q->extra[0] = w0;
@@ -390,7 +398,10 @@ VertexArray* rw_vertex_array_set_extra(VertexArray* va, int index, uint32_t w0, 
     return va;
 }
 
-int rw_vertex_array_count(const VertexArray* va) { return va ? vertex_count(va->v) : 0; }
+int rw_vertex_array_count(const VertexArray* va) {
+    if (!va) return 0;
+    return vertex_count(va->taken_by ? va->taken_by->verts : va->v);
+}
 
 // ---- clumps ------------------------------------------------------------------------------
 
@@ -412,10 +423,13 @@ Clump* rw_clump_create(int vertex_room, int polygon_room) {
 
 Clump* rw_clump_create_from_vertices(VertexArray* va, int polygon_room) {
     if (!va) return fail<Clump>(RW_ERR_NULL);
+    if (va->taken_by) return fail<Clump>(RW_ERR_BAD_STATE);
     Clump* c = rw_clump_create(0, polygon_room);
     if (!c) return nullptr;
     c->verts.swap(va->v);
-    rw_vertex_array_destroy(va);
+    va->v.clear();
+    va->taken_by = c;
+    c->source = va;
     return c;
 }
 
@@ -821,7 +835,8 @@ Scene* rw_clump_get_scene(const Clump* c) { return c ? c->scene : nullptr; }
 Polygon* rw_polygon_create(VertexArray* va, int n, const int* indices) {
     if (!va) return fail<Polygon>(RW_ERR_NULL);
     std::vector<int> idx;
-    if (!make_indices(n, indices, 1 - RW_CORNER_SLOTS, vertex_count(va->v), &idx)) return nullptr;
+    const int count = vertex_count(va->taken_by ? va->taken_by->verts : va->v);
+    if (!make_indices(n, indices, 1 - RW_CORNER_SLOTS, count, &idx)) return nullptr;
     Polygon* p = new_polygon();
     if (!p) return nullptr;
     p->idx.swap(idx);

@@ -25,6 +25,12 @@ int read_int(const void* block, int size, int index) {
 
 void write_ints(void* block, const int* v, int n) { std::memcpy(block, v, static_cast<size_t>(n) * 4); }
 
+// The DOS mouse device's button word: 2 while the left button is down, 8 for
+// the right, 32 for the middle.
+unsigned dos_buttons(unsigned host_buttons) {
+    return ((host_buttons & 1u) ? 2u : 0u) | ((host_buttons & 2u) ? 8u : 0u) | ((host_buttons & 4u) ? 32u : 0u);
+}
+
 void pointer_position(int* x, int* y, unsigned* buttons) {
     const HostMouse m = host_mouse_read(false);
     int px = m.x * g_width / PC_SCREEN_MAX_W + g_offset_x;
@@ -33,7 +39,7 @@ void pointer_position(int* x, int* y, unsigned* buttons) {
     py = std::clamp(py, g_limits[1], std::max(g_limits[1], g_limits[3] - 1));
     *x = px;
     *y = py;
-    *buttons = m.buttons;
+    *buttons = dos_buttons(m.buttons);
 }
 
 }  // namespace
@@ -88,7 +94,10 @@ int rw_close() {
     }
     kit_free_scenes();
     while (Polygon* p = kit_polygons().head) rw_polygon_destroy(p);
-    while (VertexArray* v = kit_vertex_arrays().head) rw_vertex_array_destroy(v);
+    while (VertexArray* v = kit_vertex_arrays().head) {
+        v->taken_by = nullptr;
+        rw_vertex_array_destroy(v);
+    }
     while (Raster* r = kit_rasters().head) rw_raster_destroy(r);
     for (Texture* t = kit_textures().head; t;) {
         Texture* next = t->list_next;
@@ -163,7 +172,7 @@ int rw_device_control(int code, int /*value*/, void* block, int size) {
     case RW_CTL_POINTER_MOTION: {
         if (!block || size < 12) return rw_error_set(RW_ERR_BAD_VALUE);
         const HostMouse m = host_mouse_read(true);
-        const int v[3] = {m.dx, m.dy, static_cast<int>(m.buttons)};
+        const int v[3] = {m.dx, m.dy, static_cast<int>(dos_buttons(m.buttons))};
         write_ints(block, v, 3);
         return 1;
     }

@@ -110,6 +110,7 @@ struct Polygon {
 
 struct VertexArray {
     std::vector<Vertex> v;  // v[0..7] are the corner slots; vertex k is v[7 + k]
+    Clump* taken_by = nullptr;  // the clump made over it, which now holds the vertices and owns it
     VertexArray* list_prev = nullptr;
     VertexArray* list_next = nullptr;
 };
@@ -139,6 +140,7 @@ struct Clump {
     bool dirty = true;  // render lists, normals and box out of date
     bool dead = false;
     Texture* sprite = nullptr;  // a sprite clump shows this texture
+    VertexArray* source = nullptr;  // the vertex array the clump was made over
     std::vector<Tri> tris;
     std::vector<uint32_t> tri_start;  // per polygon, into tris (one more at the end)
     std::vector<uint32_t> flat;       // every polygon's vertex positions in verts, in order

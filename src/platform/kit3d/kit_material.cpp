@@ -65,10 +65,10 @@ const uint8_t* material_shade(Material* m) {
         for (int i = 0; i < 32; ++i) {
             const float light = static_cast<float>(i) / 31.0f;
             for (int s = 0; s < 8; ++s) {
-                const float spec = static_cast<float>(s) / 7.0f;
+                const float specular_level = static_cast<float>(s) / 7.0f;
                 int c[3];
                 for (int k = 0; k < 3; ++k) {
-                    float v = m->rgb[k] * light + spec;
+                    float v = m->rgb[k] * light + specular_level;
                     c[k] = static_cast<int>(clamp01(v) * 255.0f + 0.5f);
                 }
                 m->shade[i << 3 | s] = palette_lookup(c[0], c[1], c[2]);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kGuard = 32000.0f;  // beyond this, polygons are cut in 2D first
 constexpr int kSeg = 16;
+constexpr float kAffineRange = 1.03f;  // largest ratio of 1/z across a triangle drawn affine
 
 // Clamps, taking NaN to the low end, so no NaN reaches an integer.
 inline float clampf(float v, float lo, float hi) { return !(v > lo) ? lo : v < hi ? v : hi; }
@@ -35,7 +36,9 @@ struct Span {
     int x0, n;
     float w, dw;
     float i, di, s, ds;
-    float uw, duw, vw, dvw;
+    float uw, duw, vw, dvw;  // perspective: texel coordinates times w
+    bool affine;             // small depth range: u and v stepped directly
+    float u, du, v, dv;
 };
 
 template <int KIND, bool MASK, bool BLEND>
@@ -89,21 +92,10 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
             dlev = n > 1 ? static_cast<int>((fx(clampf(sp.i + sp.di * last, 0.0f, 31.99f)) - lev) / last) : 0;
         }
         const uint8_t* row = table + (p.level << 8);
-        float uw = sp.uw, vw = sp.vw;
-        float rw = 1.0f / w;
-        float u0 = uw * rw, v0 = vw * rw;
-        for (int x = 0; x < n;) {
-            const int seg = std::min(kSeg, n - x);
-            const float fseg = static_cast<float>(seg);
-            const float w1 = w + dw * fseg;
-            const float uw1 = uw + sp.duw * fseg, vw1 = vw + sp.dvw * fseg;
-            const float rw1 = w1 > 0 ? 1.0f / w1 : rw;
-            const float u1 = uw1 * rw1, v1 = vw1 * rw1;
-            int u = wrap_fx(u0, p.lw), v = wrap_fx(v0, p.lh);
-            const float kseg = 65536.0f / fseg;
-            const int du = static_cast<int>(clampf((u1 - u0) * kseg, -1e9f, 1e9f));
-            const int dv = static_cast<int>(clampf((v1 - v0) * kseg, -1e9f, 1e9f));
-            for (int k = 0; k < seg; ++k, ++x, w += dw, u += du, v += dv) {
+        int x = 0;
+        // Draws k pixels stepping the texel coordinates in fixed point.
+        auto run = [&](int k, int u, int v, int du, int dv) {
+            for (; k > 0; --k, ++x, w += dw, u += du, v += dv) {
                 if (w > z[x]) {
                     const int at = ((v >> vshift) & vmask) | ((u >> 16) & mu);
                     if constexpr (MASK) {
@@ -124,6 +116,25 @@ void span(const Paint& p, uint8_t* px, float* z, const Span& sp) {
                 }
                 if constexpr (KIND == PAINT_TEX_SMOOTH) lev += dlev;
             }
+        };
+        if (sp.affine) {
+            run(n, wrap_fx(sp.u, p.lw), wrap_fx(sp.v, p.lh), static_cast<int>(clampf(sp.du * 65536.0f, -1e9f, 1e9f)),
+                static_cast<int>(clampf(sp.dv * 65536.0f, -1e9f, 1e9f)));
+            return;
+        }
+        float uw = sp.uw, vw = sp.vw;
+        float rw = 1.0f / w;
+        float u0 = uw * rw, v0 = vw * rw;
+        while (x < n) {
+            const int seg = std::min(kSeg, n - x);
+            const float fseg = static_cast<float>(seg);
+            const float w1 = w + dw * fseg;
+            const float uw1 = uw + sp.duw * fseg, vw1 = vw + sp.dvw * fseg;
+            const float rw1 = w1 > 0 ? 1.0f / w1 : rw;
+            const float u1 = uw1 * rw1, v1 = vw1 * rw1;
+            const float kseg = 65536.0f / fseg;
+            run(seg, wrap_fx(u0, p.lw), wrap_fx(v0, p.lh), static_cast<int>(clampf((u1 - u0) * kseg, -1e9f, 1e9f)),
+                static_cast<int>(clampf((v1 - v0) * kseg, -1e9f, 1e9f)));
             w = w1;
             rw = rw1;
             uw = uw1;
@@ -179,9 +190,24 @@ void fill(const Target& t, const Paint& p, const SV& a, const SV& b, const SV& c
         grad(v0->i, v1->i, v2->i, &idx, &idy);
         grad(v0->s, v1->s, v2->s, &sdx, &sdy);
     }
+    // Over a small range of depth, texel coordinates step straight across
+    // the screen (no division per span); otherwise they are corrected for
+    // perspective every few pixels.
+    bool affine = false;
+    float au = 0, aux = 0, auy = 0, av = 0, avx = 0, avy = 0;
     if constexpr (tex) {
         grad(v0->uw, v1->uw, v2->uw, &udx, &udy);
         grad(v0->vw, v1->vw, v2->vw, &vdx, &vdy);
+        const float wlo = std::min(v0->w, std::min(v1->w, v2->w)), whi = std::max(v0->w, std::max(v1->w, v2->w));
+        affine = wlo > 0 && whi < wlo * kAffineRange;
+        if (affine) {
+            const float u0 = v0->uw / v0->w, u1 = v1->uw / v1->w, u2 = v2->uw / v2->w;
+            const float q0 = v0->vw / v0->w, q1 = v1->vw / v1->w, q2 = v2->vw / v2->w;
+            au = u0;
+            av = q0;
+            grad(u0, u1, u2, &aux, &auy);
+            grad(q0, q1, q2, &avx, &avy);
+        }
     }
     const int ytop = std::max(0, static_cast<int>(iceil(v0->y - 0.5f)));
     const int ybot = std::min(t.h, static_cast<int>(iceil(v2->y - 0.5f)));
@@ -210,10 +236,18 @@ void fill(const Target& t, const Paint& p, const SV& a, const SV& b, const SV& c
             sp.ds = sdx;
         }
         if constexpr (tex) {
-            sp.uw = v0->uw + udx * ox + udy * oy;
-            sp.duw = udx;
-            sp.vw = v0->vw + vdx * ox + vdy * oy;
-            sp.dvw = vdx;
+            sp.affine = affine;
+            if (affine) {
+                sp.u = au + aux * ox + auy * oy;
+                sp.du = aux;
+                sp.v = av + avx * ox + avy * oy;
+                sp.dv = avx;
+            } else {
+                sp.uw = v0->uw + udx * ox + udy * oy;
+                sp.duw = udx;
+                sp.vw = v0->vw + vdx * ox + vdy * oy;
+                sp.dvw = vdx;
+            }
         }
         span<KIND, MASK, BLEND>(p, t.px + y * t.stride, t.z + y * t.stride, sp);
     }

@@ -21,7 +21,7 @@ struct CamVert {
 
 struct VertLight {
     uint32_t stamp;
-    float dif, spec;
+    float dif, specular_level;
 };
 
 struct ObjLight {
@@ -126,7 +126,7 @@ void prepare_lights(const Scene* s, const M4& inv, const RwV3& view_dir) {
     }
 }
 
-void light_at(const RwV3& p, const RwV3& n, bool want_spec, float* dif, float* spec) {
+void light_at(const RwV3& p, const RwV3& n, bool want_spec, float* dif, float* specular_level) {
     float d = 0, s = 0;
     for (const ObjLight& l : g_lights) {
         RwV3 L;
@@ -165,13 +165,13 @@ void light_at(const RwV3& p, const RwV3& n, bool want_spec, float* dif, float* s
         }
     }
     *dif = d;
-    *spec = s;
+    *specular_level = s;
 }
 
 // Light and highlight levels; NaN (from damaged normals) counts as dark.
 float unit(float v) { return !(v > 0.0f) ? 0.0f : v < 1.0f ? v : 1.0f; }
 float level_i(const Material* m, float ambient, float dif) { return unit(m->ambient * ambient + m->diffuse * dif) * 31.0f; }
-float level_s(const Material* m, float spec) { return unit(m->specular * spec) * 7.0f; }
+float level_s(const Material* m, float specular_level) { return unit(m->specular * specular_level) * 7.0f; }
 
 struct ClipV {
     RwV3 c;
@@ -242,10 +242,10 @@ Paint polygon_paint(const ClumpFrame& f, const Polygon* p, float* fi, float* fs)
     *fi = 31;
     *fs = 0;
     if (!smooth) {
-        float dif, spec;
-        light_at(p->centre, p->normal, m->specular > 0.0f, &dif, &spec);
+        float dif, specular_level;
+        light_at(p->centre, p->normal, m->specular > 0.0f, &dif, &specular_level);
         *fi = level_i(m, f.ambient, dif);
-        *fs = level_s(m, spec);
+        *fs = level_s(m, specular_level);
     }
     const int flat_i = std::clamp(static_cast<int>(*fi + 0.5f), 0, 31), flat_s = std::clamp(static_cast<int>(*fs + 0.5f), 0, 7);
     Paint paint;
@@ -293,11 +293,11 @@ void draw_triangles(const ClumpFrame& f, uint32_t pi, const Paint& paint, float 
             if (smooth) {
                 VertLight& L = g_vl[at[k]];
                 if (L.stamp != g_stamp) {
-                    light_at(vx.p, vx.n, true, &L.dif, &L.spec);
+                    light_at(vx.p, vx.n, true, &L.dif, &L.specular_level);
                     L.stamp = g_stamp;
                 }
                 q[k].i = level_i(m, f.ambient, L.dif);
-                q[k].s = level_s(m, L.spec);
+                q[k].s = level_s(m, L.specular_level);
             } else {
                 q[k].i = fi;
                 q[k].s = fs;

@@ -25,6 +25,23 @@
 // - Geometry the simulation reads back (matrices, transformed points, world
 //   matrices, vertices, normals, boxes) is computed in plain float, in the
 //   order written, so every machine gets the same numbers.
+//
+// A frame, as the game draws one:
+//   rw_open("DOSMOUSE", &err, 3, {{1001, 640}, {1002, 480}, {1003, 8}});
+//   cam = rw_camera_create(640, 480, nullptr);   // its own raster
+//   rw_camera_set_viewport(cam, x, y, w, h);    // drawn at the raster's top-left,
+//   rw_camera_set_viewwindow(cam, 1.0, h / w);  //   shown at (x, y) of the screen
+//   each frame: rw_camera_begin_update(cam, 0); rw_camera_clear(cam);
+//     rw_scene_render(scene) or rw_clump_render(clump) ...; rw_camera_end_update(cam);
+//     draw into rw_raster_lock(rw_camera_get_raster(cam)) (rows of rw_raster_stride);
+//     rw_camera_show(cam, 0) copies the view to the PC screen and presents it.
+// Colours: rasters hold palette indices. rw_palette_set_entries sets entries
+// of the free range (queries 6 and 7) and writes them to the display's DAC;
+// lit colours, textures and the background then map to the nearest free
+// entries, so a palette of shade ramps lights polygons along its ramps.
+// Building a clump by hand: rw_clump_create, rw_clump_add_vertex (1-based
+// indices back), rw_clump_add_polygon (takes rw_material_current()), then
+// rw_clump_finish; materials change only through rw_material_make_private().
 #pragma once
 
 #include <cstddef>
@@ -100,6 +117,7 @@ enum RwControlCode : int {
     RW_CTL_POINTER_LIMITS = 1010,  // block of four int32 {x0, y0, x1, y1}; value -1
     RW_CTL_POINTER_IMAGE = 1011,   // block of five int32 (kept: the device draws no pointer)
     RW_CTL_POINTER_SET = 1012,     // block of two int32 {x, y}: moves the pointer
+    // Buttons come as the DOS mouse word: 2 left, 8 right, 32 middle.
     RW_CTL_POINTER_READ = 1017,    // block of three int32 {x, y, buttons} out
     RW_CTL_POINTER_MOTION = 1018,  // block of three int32 {dx, dy, buttons} out; the read resets the motion
 };
@@ -263,7 +281,9 @@ int rw_vertex_array_count(const VertexArray* va);
 // A clump with room for vertices and polygons (rooms grow as needed); the
 // current material is not used until polygons are given one.
 Clump* rw_clump_create(int vertex_room, int polygon_room);
-// A clump over a vertex array, which it takes on success.
+// A clump over a vertex array, which it takes on success: the array then
+// belongs to the clump (destroying it does nothing; it goes with the clump),
+// and polygons made over it index the clump's vertices.
 Clump* rw_clump_create_from_vertices(VertexArray* va, int polygon_room);
 // Destroys the clump with its children (taking it out of its parent or scene).
 int rw_clump_destroy(Clump* c);
