@@ -48,7 +48,7 @@ protected:
         WorldTest::SetUp();
         namespace fs = std::filesystem;
         const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
-        fs::copy(data / "game" / "scripts", "scripts", fs::copy_options::recursive);
+        fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
         fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
         fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
         dir().write("match.lnk", kLinkScript);
