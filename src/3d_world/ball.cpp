@@ -203,6 +203,7 @@ void ball_make_marker(World3D* world, Ball* ball) { ball_make_marker_with(world,
 
 void ball_make_marker_with(World3D* world, Ball* ball, const Raster* mask) {
     if (!mask) return;
+    const bool error_pending = rw_error_get() != 0;
     // A world entered again makes its marker again: the earlier one goes.
     world_scene_remove_clump(ball->marker);
     rw_clump_destroy(ball->marker);
@@ -215,7 +216,7 @@ void ball_make_marker_with(World3D* world, Ball* ball, const Raster* mask) {
     if (ball->marker_texture && rw_texture_apply_mask(ball->marker_texture, mask))
         ball->marker = rw_raster_make_sprite(ball->marker_texture);
     // A missing or unfit image only leaves the ball without its marker.
-    rw_error_take();
+    if (!error_pending) rw_error_take();
     place_models(ball);
 }
 

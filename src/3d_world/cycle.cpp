@@ -359,7 +359,7 @@ void player_update_matrix(World3D* world, Player* player) {
     WorldObject& obj = player->obj;
     if (!obj.clump || !obj.matrix || player->world != world) return;
     Vec3 side = vec3_cross(obj.up, obj.forward);
-    math_normalize(&side);
+    const bool has_side = math_normalize(&side) >= 0.0;
     const Vec3 rows[3] = {side, obj.up, obj.forward};
     for (int r = 0; r < 3; ++r) {
         rw_matrix_set_element(obj.matrix, r, 0, static_cast<RwReal>(rows[r].x));
@@ -367,8 +367,11 @@ void player_update_matrix(World3D* world, Player* player) {
         rw_matrix_set_element(obj.matrix, r, 2, static_cast<RwReal>(rows[r].z));
     }
     for (int c = 0; c < 3; ++c) rw_matrix_set_element(obj.matrix, 3, c, 0.0f);
-    rw_matrix_rotate(obj.matrix, static_cast<RwReal>(side.x), static_cast<RwReal>(side.y),
-                     static_cast<RwReal>(side.z), static_cast<RwReal>(-obj.pitch), RW_POSTCONCAT);
+    // Pitch about the side, then lean about the heading (a degenerate frame
+    // has no side to pitch about).
+    if (has_side)
+        rw_matrix_rotate(obj.matrix, static_cast<RwReal>(side.x), static_cast<RwReal>(side.y),
+                         static_cast<RwReal>(side.z), static_cast<RwReal>(-obj.pitch), RW_POSTCONCAT);
     rw_matrix_rotate(obj.matrix, static_cast<RwReal>(obj.forward.x), static_cast<RwReal>(obj.forward.y),
                      static_cast<RwReal>(obj.forward.z), static_cast<RwReal>(-obj.tilt), RW_POSTCONCAT);
     const Vec3 p = obj.position * 0.1;
@@ -376,8 +379,6 @@ void player_update_matrix(World3D* world, Player* player) {
     rw_matrix_set_element(obj.matrix, 3, 1, static_cast<RwReal>(p.y));
     rw_matrix_set_element(obj.matrix, 3, 2, static_cast<RwReal>(p.z));
     rw_clump_transform(obj.clump, obj.matrix, RW_REPLACE);
-    // A degenerate frame (a zero axis) only leaves the model where it was.
-    rw_error_take();
 }
 
 // ---- Crashes -------------------------------------------------------------------------------------
