@@ -119,7 +119,22 @@ void world_free_matrices(World3D* world);
 // Team colours onto the polygons of the world models; an eliminated team's
 // parts turn black; one colour on every polygon of a clump.
 void world_paint_team_colors(World3D* world);
-// The palette ramps of the world's teams, balls, power and gadgets. 1.
+// One shade ramp of the world's palette: its entry count, first entry and
+// full-value colour.
+struct ColorRamp {
+    int count;
+    int first;
+    float rgb[3];
+};
+// The background's ramp, one for each team, the home team, the ball, power
+// and gadgets, the grey and the green ramp.
+constexpr int WORLD_MAX_RAMPS = static_cast<int>(WORLD_MAX_TEAMS) + 7;
+// The ramps world_setup_colors built, ended by a record of count 0.
+extern ColorRamp world_color_ramps[WORLD_MAX_RAMPS + 1];
+// The palette ramps of the world's teams, balls, power and gadgets in the
+// free range after render start-up's black and white, then the heads-up
+// display's team colours (the ramps are skipped on a display deeper than 8
+// bits). The palette reaches the kit when the world is entered. 1.
 int world_setup_colors(World3D* world);
 void world_blacken_team(World3D* world, Team* team);
 Clump* clump_paint(Clump* clump, float r, float g, float b);
