@@ -22,6 +22,7 @@
 #include "platform/kit3d/rw.h"
 #include "world_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,10 +41,24 @@ const char* const kLinkScript =
     "RES (COPY, cycle01.scr, cycle01)\n"
     "ENDSCRIPT\n";
 
-constexpr int kPlayers = 1;  // per team: a match without computer players
+// The local cycle's play: full throttle, the magnet on while the ball waits
+// at the faceoff or lies in a goal, off (a shot) once it carries the ball
+// within 150 of team 1's goal. Frames until the end test decides, at most
+// two minutes.
+struct Play {
+    uint8_t result = SCORE_GO_ON;
+    int frames = 0;
+    int goals = 0;
+    double first_goal_at = 0.0;
+};
+
+constexpr int kMaxPlayers = 2;  // per team, as the game loads its teams
 
 class SampleMatch : public WorldTest {
 protected:
+    // Cycles per team: one by default, a match without computer players.
+    explicit SampleMatch(int players = 1) : players_per_team(players) {}
+
     void SetUp() override {
         WorldTest::SetUp();
         namespace fs = std::filesystem;
@@ -78,9 +93,9 @@ protected:
             Team& team = teams[t];
             team.active = 1;
             team.slot = team.game_index = t;
-            team.player_count = kPlayers;
+            team.player_count = static_cast<uint32_t>(players_per_team);
             team.players = slots[t];
-            for (int j = 0; j < kPlayers; ++j) {
+            for (int j = 0; j < players_per_team; ++j) {
                 Player* p = static_cast<Player*>(mem_get(sizeof(Player)));
                 slots[t][j] = p;
                 ASSERT_EQ(player_init_cycle(p, t, j, t == 0 ? "cycle00" : "cycle01"), 0) << log();
@@ -96,7 +111,7 @@ protected:
         score_reset2(2, &level.score);
         world->shape_ops.place_players(world);
         for (int t = 0; t < 2; ++t)
-            for (int j = 0; j < kPlayers; ++j) ASSERT_EQ(player_join_world(world, slots[t][j], t, j), 0);
+            for (int j = 0; j < players_per_team; ++j) ASSERT_EQ(player_join_world(world, slots[t][j], t, j), 0);
         local_player->control = CONTROL_LOCAL;
         world->dt = 1.0 / 30.0;
     }
@@ -130,40 +145,43 @@ protected:
         return score_check_end(world);
     }
 
+    Play drive_and_shoot() {
+        Player* me = local_player;
+        Ball* ball = world->balls[0];
+        const Goal* target = world->goals[1];
+        Play play;
+        for (; play.frames < 30 * 120 && play.result == SCORE_GO_ON; ++play.frames) {
+            player_throttle_absolute(me, 1.0);
+            // As the input poll does: an emptied magnet is switched off.
+            if (magnet_empty_flag) {
+                magnet_empty_flag = 0;
+                magnet_toggle(world, me);
+            }
+            const double to_goal = vec3_length(me->obj.position - target->position);
+            if (me->held_ball && to_goal < 150.0) {
+                magnet_toggle(world, me);  // off: the ball is shot ahead
+            } else if (!me->magnet->on && (ball->at_faceoff || ball->in_goal)) {
+                magnet_toggle(world, me);  // on again once the shot ball is in the goal
+            }
+            play.result = frame();
+            if (level.score.goals_against[1] > play.goals) {
+                play.goals = level.score.goals_against[1];
+                if (play.goals == 1) play.first_goal_at = play.frames / 30.0;
+            }
+        }
+        return play;
+    }
+
+    const int players_per_team;
     Level level;
     WorldEntry entry{};
     Team teams[2];
-    Player* slots[2][kPlayers] = {};
+    Player* slots[2][kMaxPlayers] = {};
 };
 
 TEST_F(SampleMatch, DrivingStraightAheadTheLocalTeamScoresUntilTheGoalLimitDecides) {
-    Player* me = local_player;
-    Ball* ball = world->balls[0];
-    const Goal* target = world->goals[1];
-    uint8_t result = SCORE_GO_ON;
-    int frames = 0;
-    int goals_seen = 0;
-    double first_goal_at = 0.0;
-    for (; frames < 30 * 120 && result == SCORE_GO_ON; ++frames) {
-        player_throttle_absolute(me, 1.0);
-        // As the input poll does: an emptied magnet is switched off.
-        if (magnet_empty_flag) {
-            magnet_empty_flag = 0;
-            magnet_toggle(world, me);
-        }
-        const double to_goal = vec3_length(me->obj.position - target->position);
-        if (me->held_ball && to_goal < 150.0) {
-            magnet_toggle(world, me);  // off: the ball is shot ahead
-        } else if (!me->magnet->on && (ball->at_faceoff || ball->in_goal)) {
-            magnet_toggle(world, me);  // on again once the shot ball is in the goal
-        }
-        result = frame();
-        if (level.score.goals_against[1] > goals_seen) {
-            goals_seen = level.score.goals_against[1];
-            if (goals_seen == 1) first_goal_at = frames / 30.0;
-        }
-    }
-    EXPECT_EQ(result, SCORE_WON) << "after " << frames / 30.0 << " s, goals " << goals_seen;
+    const Play play = drive_and_shoot();
+    EXPECT_EQ(play.result, SCORE_WON) << "after " << play.frames / 30.0 << " s, goals " << play.goals;
     EXPECT_EQ(level.score.goals_against[1], 3);
     EXPECT_EQ(level.score.goals_against[0], 0);
     EXPECT_EQ(level.score.goals_scored[0], 3);
@@ -171,12 +189,81 @@ TEST_F(SampleMatch, DrivingStraightAheadTheLocalTeamScoresUntilTheGoalLimitDecid
     EXPECT_EQ(teams[1].active, 0);
     EXPECT_EQ(world->active_teams, 1u);
     // The first goal is a few seconds' drive from the start.
-    EXPECT_GT(first_goal_at, 0.5);
-    EXPECT_LT(first_goal_at, 5.0);
+    EXPECT_GT(play.first_goal_at, 0.5);
+    EXPECT_LT(play.first_goal_at, 5.0);
     // The win goes into the career, as a shutout.
     score_record_career(world);
     EXPECT_EQ(g_game.game_totals.wins, 1);
     EXPECT_EQ(g_game.game_totals.shutouts, 1);
+}
+
+// Axis-aligned extent of a model's vertices (each clump's own coordinates).
+struct Extent {
+    RwV3 min{1e9f, 1e9f, 1e9f}, max{-1e9f, -1e9f, -1e9f};
+    float size(int axis) const {
+        return axis == 0 ? max.x - min.x : axis == 1 ? max.y - min.y : max.z - min.z;
+    }
+};
+Clump* note_vertices(Clump* c, void* data) {
+    Extent* e = static_cast<Extent*>(data);
+    for (int i = 1; i <= rw_clump_vertex_count(c); ++i) {
+        RwV3 v{};
+        rw_clump_get_vertex(c, i, &v);
+        e->min = {std::min(e->min.x, v.x), std::min(e->min.y, v.y), std::min(e->min.z, v.z)};
+        e->max = {std::max(e->max.x, v.x), std::max(e->max.y, v.y), std::max(e->max.z, v.z)};
+    }
+    return c;
+}
+Extent extent(Clump* clump) {
+    Extent e;
+    rw_clump_for_all_clumps_data(clump, note_vertices, &e);
+    return e;
+}
+
+// Cycles, balls and score models are placed every frame by a matrix that
+// replaces the load scale (rows side, up, forward, position x 0.1), so their
+// files are in kit units: a tenth of the sizes their scripts give in world
+// units. Goal models keep the load scale and stand in world units.
+TEST_F(SampleMatch, ModelsPlacedEveryFrameAreInKitUnits) {
+    const WorldObject& cycle = local_player->obj;
+    const Extent c = extent(cycle.clump);
+    EXPECT_NEAR(c.size(2) * 10.0, cycle.length, 1.5);  // forward
+    EXPECT_NEAR(c.size(0) * 10.0, cycle.width, 1.0);   // side
+    EXPECT_LE(c.size(1) * 10.0, cycle.height_dim);     // up
+    const WorldObject& ball = world->balls[0]->obj;
+    const Extent b = extent(ball.clump);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(b.size(axis) * 10.0 / 2.0, ball.radius, 0.3) << axis;
+    // The score model over the south pole's goal: a sign well inside the
+    // goal's width, and not lost against it.
+    const Goal* goal = world->goals[0];
+    const float ring = extent(goal->clump).size(0);
+    const float score = extent(goal->score_clump).size(0) * 10.0f;
+    EXPECT_NEAR(ring, 60.0f, 1.0f);
+    EXPECT_GT(score, ring / 10.0f);
+    EXPECT_LT(score, ring / 2.0f);
+}
+
+// The game loads two cycles a team, placed on one spot.
+class SampleMatchWithMates : public SampleMatch {
+protected:
+    SampleMatchWithMates() : SampleMatch(2) {}
+};
+
+TEST_F(SampleMatchWithMates, TheFirstFramePartsTeamMatesAndTheLocalCycleDrivesOff) {
+    Player* me = local_player;
+    Player* mate = slots[0][1];
+    EXPECT_TRUE(near3(me->obj.position, mate->obj.position, 1e-9));
+    // The first frame, every cycle at rest as the game's first frame is: of
+    // the two overlapping team-mates the later one is moved back out of the
+    // other, so the local cycle stands clear in front of its standing mate.
+    EXPECT_EQ(frame(), SCORE_GO_ON);
+    const Vec3 gap = mate->obj.position - me->obj.position;
+    EXPECT_GT(vec3_length(gap), 0.9 * me->obj.length);
+    EXPECT_LT(vec3_dot(gap, me->obj.forward), 0.0);
+    // Nothing is in its way to the faceoff and the goal beyond.
+    const Play play = drive_and_shoot();
+    EXPECT_GT(play.goals, 0);
+    EXPECT_LT(play.first_goal_at, 5.0);
 }
 
 int live_clumps() {
