@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -243,6 +245,48 @@ TEST_F(InputPlay, LeavingTheLevel) {
     EXPECT_EQ(world->active_teams, 1u);
     set_time(15.5);  // the fade runs its 5 s, then the level is left
     EXPECT_EQ(world_step(world), RUN_LEAVE_LEVEL);
+}
+
+// The sample game's own bindings at 640x480: the view starts at six tenths
+// of the screen (384x288 in the middle) and its grow and shrink keys step it
+// to the whole screen and back.
+TEST_F(InputPlay, TheSampleBindingsSizeTheViewToTheWholeScreen) {
+    struct Mode {
+        ~Mode() { play_video_mode = VID_MODE_320X200; }  // as the fixture starts every test
+    } restore;
+    render_shutdown();
+    play_video_mode = VID_MODE_640X480;
+    ASSERT_EQ(render_init(), 0);
+    std::ifstream file(std::string(VARNO_SOURCE_DIR) + "/data/res/scripts/definput.scr");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(script_run_text(text.c_str(), static_cast<int>(text.size()), nullptr, input_commands,
+                              INPUT_COMMAND_COUNT),
+              SCRIPT_OK);
+    EXPECT_EQ(g_view.view_width, 384);
+    EXPECT_EQ(g_view.view_height, 288);
+    double now = 10.0;
+    auto tap = [&](int key) {
+        now += 0.5;
+        set_time(now);
+        press(key);
+        release(key);
+        return poll();
+    };
+    const int equals = 13, minus = 12, keypad_plus = 78, keypad_minus = 74;
+    const int grows[] = {equals, keypad_plus, equals, equals, equals};  // the last one changes nothing
+    for (int key : grows) EXPECT_EQ(tap(key), RUN_GO_ON);
+    EXPECT_EQ(view_tenths, 10);
+    int x = -1, y = -1, w = 0, h = 0;
+    rw_camera_get_viewport(g_view.camera, &x, &y, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    tap(minus);
+    tap(keypad_minus);
+    EXPECT_EQ(g_view.view_width, 512);
+    EXPECT_EQ(g_view.view_height, 384);
 }
 
 }  // namespace
