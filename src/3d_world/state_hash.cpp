@@ -81,11 +81,22 @@ uint64_t state_hash(const World3D* world) {
     return f.h;
 }
 
+void state_hash_text(const World3D* world, uint32_t step, char* out, int size) {
+    int against[3] = {0, 0, 0};
+    int winner = -1;
+    if (const ScoreRecord* s = world ? world->score : nullptr) {
+        for (int i = 0; i < 3; ++i) against[i] = s->goals_against[i];
+        winner = s->winner;
+    }
+    std::snprintf(out, static_cast<size_t>(size), "%" PRIu32 " %016" PRIx64 " against %d %d %d winner %d\n", step,
+                  state_hash(world), against[0], against[1], against[2], winner);
+}
+
 void state_hash_write(const World3D* world) {
     ++g_steps;
     if (!host_setting("VARNO_HASH")) return;
-    char line[64];
-    std::snprintf(line, sizeof line, "%" PRIu32 " %016" PRIx64 "\n", g_steps, state_hash(world));
+    char line[128];
+    state_hash_text(world, g_steps, line, sizeof line);
     host_hash_line(line);
 }
 

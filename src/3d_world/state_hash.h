@@ -9,7 +9,11 @@
 struct World3D;
 
 uint64_t state_hash(const World3D* world);
-// Appends "STEP HASH" to the VARNO_HASH file when that is set.
+// One line of the VARNO_HASH file: "STEP HASH against A B C winner W", with
+// the goals each of the first three teams has let in and the winner (-1
+// while the match is undecided), for a reader to follow the match.
+void state_hash_text(const World3D* world, uint32_t step, char* out, int size);
+// Appends the line of the next step to the VARNO_HASH file when that is set.
 void state_hash_write(const World3D* world);
 // Steps counted by state_hash_write (tests start from 0 again).
 uint32_t state_hash_steps();

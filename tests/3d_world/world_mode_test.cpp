@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <vector>
 
 namespace {
@@ -123,6 +125,14 @@ TEST_F(WorldMode, TheHashFollowsTheState) {
     const uint32_t steps = state_hash_steps();
     world_step(world);
     EXPECT_EQ(state_hash_steps(), steps + 1);
+    // The file's line: step, hash, the goals each team let in, the winner.
+    level.score.winner = 0;
+    char line[128];
+    state_hash_text(world, 42, line, sizeof line);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "42 %016llx against 0 1 0 winner 0\n",
+                  static_cast<unsigned long long>(state_hash(world)));
+    EXPECT_STREQ(line, expected);
 }
 
 }  // namespace
