@@ -41,10 +41,8 @@ const char* const kLinkScript =
     "RES (COPY, cycle01.scr, cycle01)\n"
     "ENDSCRIPT\n";
 
-// The local cycle's play: full throttle, the magnet on while the ball waits
-// at the faceoff or lies in a goal, off (a shot) once it carries the ball
-// within 150 of team 1's goal. Frames until the end test decides, at most
-// two minutes.
+// How a stretch of play ended: the end test's result, the frames played, the
+// goals team 1 let in and when the first came.
 struct Play {
     uint8_t result = SCORE_GO_ON;
     int frames = 0;
@@ -145,6 +143,10 @@ protected:
         return score_check_end(world);
     }
 
+    // The local cycle's play, straight ahead: full throttle, the magnet on
+    // while the ball waits at the faceoff or lies in a goal, off (a shot) once
+    // it carries the ball within 150 of team 1's goal. Frames until the end
+    // test decides, at most two minutes.
     Play drive_and_shoot() {
         Player* me = local_player;
         Ball* ball = world->balls[0];
