@@ -215,6 +215,16 @@ int cmd_map_loc(ScriptState* state, int16_t argc, char** argv) {
     return 0;
 }
 
+// A location on the first sphere at a position the world script gave.
+SphereLoc* locate_at(MapLoc** slot, const Vec3& position) {
+    SphereLoc* loc = new_slot_loc(slot);
+    if (!loc) return nullptr;
+    double r;
+    math_to_spherical(&position, &r, &loc->azimuth, &loc->elevation);
+    loc->region = SPHERE_SPH0;
+    return loc;
+}
+
 // Goals and faceoffs the map script left without a location get one from
 // the positions the world script gave (one sphere only).
 int locate_described(World3D* world, const SphereMap* map) {
@@ -225,11 +235,8 @@ int locate_described(World3D* world, const SphereMap* map) {
             err_log(kLocCaption, "A goal's map_loc wasn't initialized");
             return -1;
         }
-        SphereLoc* loc = new_slot_loc(&goal->loc);
+        SphereLoc* loc = locate_at(&goal->loc, goal->position);
         if (!loc) return -1;
-        double r;
-        math_to_spherical(&goal->position, &r, &loc->azimuth, &loc->elevation);
-        loc->region = SPHERE_SPH0;
         Vec3 centre;
         sphere_loc_to_frame(world, &goal->position, &goal->at, &goal->up, &centre, loc);
     }
@@ -240,11 +247,7 @@ int locate_described(World3D* world, const SphereMap* map) {
             err_log(kLocCaption, "A faceoff's map_loc wasn't initialized");
             return -1;
         }
-        SphereLoc* loc = new_slot_loc(&faceoff->loc);
-        if (!loc) return -1;
-        double r;
-        math_to_spherical(&faceoff->position, &r, &loc->azimuth, &loc->elevation);
-        loc->region = SPHERE_SPH0;
+        if (!locate_at(&faceoff->loc, faceoff->position)) return -1;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/err.h"
 #include "core/script.h"
 #include "support/exit_hook.h"
+#include "support/res_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,49 +14,8 @@
 
 namespace {
 
-void put16(std::string* s, uint32_t v) {
-    s->push_back(static_cast<char>(v));
-    s->push_back(static_cast<char>(v >> 8));
-}
-void put32(std::string* s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
-// Builds the bytes of a RES file: header, data, directory.
-struct ResBuilder {
-    struct Item {
-        std::string name;
-        uint16_t type;
-        std::string data;
-    };
-    std::vector<Item> items;
-
-    ResBuilder& add(const std::string& name, uint16_t type, const std::string& data) {
-        items.push_back({name, type, data});
-        return *this;
-    }
-    ResBuilder& bytes(const std::string& name, size_t size, char fill = 'x') {
-        return add(name, RES_COPY, std::string(size, fill));
-    }
-    std::string build() const {
-        std::string data, dir;
-        uint32_t pos = 6;
-        for (const Item& it : items) {
-            put16(&dir, static_cast<uint32_t>(it.name.size()));
-            dir += it.name;
-            put16(&dir, it.type);
-            put32(&dir, static_cast<uint32_t>(it.data.size()));
-            put32(&dir, pos);
-            data += it.data;
-            pos += static_cast<uint32_t>(it.data.size());
-        }
-        std::string out;
-        put16(&out, static_cast<uint32_t>(items.size()));
-        put32(&out, pos);
-        return out + data + dir;
-    }
-};
+void put16(std::string* s, uint32_t v) { ResBuilder::put16(s, v); }
+void put32(std::string* s, uint32_t v) { ResBuilder::put32(s, v); }
 
 std::string image_bytes(int w, int h, uint8_t flag, int claimed = -1) {
     std::string s;

@@ -14,7 +14,7 @@ game=$2
 bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/match_common.bash"
 
 # Times are frames shown: a key given at fN is seen by the frame after it.
 cat >"$work/input.txt" <<'EOF'
@@ -64,30 +64,9 @@ f596  key Q down
 f596  key Q up
 EOF
 
-play() {  # play RUN: the game in its own folder, hashes and pictures kept
-    cp -r "$game"/. "$work/$1"
-    mkdir -p "$work/$1/frames"
-    set +e
-    (cd "$work/$1" && VARNO_HOST=headless VARNO_TIME_LIMIT=120 VARNO_INPUT="$work/input.txt" \
-        VARNO_HASH="$work/$1/hash.txt" VARNO_DUMP="$work/$1/frames/" "$varno" >out.txt 2>err.txt)
-    rc=$?
-    set -e
-    cat "$work/$1/err.txt"
-    [ $rc -eq 0 ] || fail "run $1: varno exited with $rc"
-    local log
-    log=$(cat "$work/$1/Disp_Err.err")
-    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-        fail "run $1: unexpected error log: $log"
-}
-
-play one
-play two
-steps=$(wc -l <"$work/one/hash.txt")
-cmp -s "$work/one/hash.txt" "$work/two/hash.txt" || {
-    diff "$work/one/hash.txt" "$work/two/hash.txt" | head -5
-    fail "the two runs' state hashes differ"
-}
-echo "two runs: $steps identical state hashes"
+play one 120 dump
+play two 120 dump
+same_hashes
 
 # The score as the steps went: team 1 let in one goal after another, team 0
 # none, and the goal limit made team 0 the winner.

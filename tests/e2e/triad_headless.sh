@@ -9,7 +9,7 @@ varno=$1
 game=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/match_common.bash"
 
 cat >"$work/input.txt" <<'EOF'
 # drive forward, turn left a while, then score until the limit, level after level
@@ -22,30 +22,10 @@ cat >"$work/input.txt" <<'EOF'
 4s    key 2 down
 EOF
 
-play() {  # play RUN: the game in its own folder, its hashes kept
-    cp -r "$game"/. "$work/$1"
-    set +e
-    (cd "$work/$1" && VARNO_HOST=headless VARNO_TIME_LIMIT=600 VARNO_INPUT="$work/input.txt" \
-        VARNO_HASH="$work/$1/hash.txt" "$varno" >out.txt 2>err.txt)
-    rc=$?
-    set -e
-    cat "$work/$1/err.txt"
-    [ $rc -eq 0 ] || fail "run $1: varno exited with $rc"
-    local log
-    log=$(cat "$work/$1/Disp_Err.err")
-    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-        fail "run $1: unexpected error log: $log"
-}
-
-play one
-play two
-steps=$(wc -l <"$work/one/hash.txt")
+play one 600
+play two 600
+same_hashes
 [ "$steps" -gt 300 ] || fail "only $steps world steps were hashed"
-cmp -s "$work/one/hash.txt" "$work/two/hash.txt" || {
-    diff "$work/one/hash.txt" "$work/two/hash.txt" | head -5
-    fail "the two runs' state hashes differ"
-}
-echo "two runs: $steps identical state hashes"
 
 # Three levels, each decided for team 0 by three goals into team 1's goal.
 decided=$(awk '{print $4, $5, $6, $8}' "$work/one/hash.txt" | uniq | grep -c '^0 3 0 0$' || true)

@@ -20,6 +20,9 @@ struct ResBuilder {
         return *this;
     }
     ResBuilder& text(const std::string& name, const std::string& script) { return add(name, RES_TEXT, script); }
+    ResBuilder& bytes(const std::string& name, size_t size, char fill = 'x') {
+        return add(name, RES_COPY, std::string(size, fill));
+    }
 
     static void put16(std::string* s, uint32_t v) {
         s->push_back(static_cast<char>(v));

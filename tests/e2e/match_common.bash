@@ -1,0 +1,38 @@
+# Shared by the headless match tests (sourced, not a test of its own): set
+# varno, game and work first.
+
+fail() { echo "FAILED: $*"; exit 1; }
+
+# play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
+# $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
+# in RUN/frames; it must end with 0 and log only the missing sound device.
+play() {
+    local run=$1 limit=$2 dump=${3:-}
+    cp -r "$game"/. "$work/$run"
+    local env=(VARNO_HOST=headless VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
+               VARNO_HASH="$work/$run/hash.txt")
+    if [ -n "$dump" ]; then
+        mkdir -p "$work/$run/frames"
+        env+=(VARNO_DUMP="$work/$run/frames/")
+    fi
+    set +e
+    (cd "$work/$run" && env "${env[@]}" "$varno" >out.txt 2>err.txt)
+    rc=$?
+    set -e
+    cat "$work/$run/err.txt"
+    [ $rc -eq 0 ] || fail "run $run: varno exited with $rc"
+    local log
+    log=$(cat "$work/$run/Disp_Err.err")
+    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
+        fail "run $run: unexpected error log: $log"
+}
+
+# same_hashes: the two runs one and two wrote identical state hashes.
+same_hashes() {
+    steps=$(wc -l <"$work/one/hash.txt")
+    cmp -s "$work/one/hash.txt" "$work/two/hash.txt" || {
+        diff "$work/one/hash.txt" "$work/two/hash.txt" | head -5
+        fail "the two runs' state hashes differ"
+    }
+    echo "two runs: $steps identical state hashes"
+}
