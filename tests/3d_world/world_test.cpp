@@ -103,7 +103,7 @@ TEST_F(WorldScript, WorldCommandRefusals) {
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 6)", "Bad number of lights"},
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0, A, B, C, D, E, F)", "too many models in world command"},
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0, NULL, arena)", "Internal 3D kit error"},
-        {"world (TORUS, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0)", "this arena shape cannot be played yet"},
+        {"world (Torus, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0)", "Error in world script file: didn't recognize Torus"},
     };
     for (const Case& c : cases) {
         world_free(world);
