@@ -4,10 +4,10 @@
 # one-sphere arena of the first level the local cycle drives to the faceoff,
 # catches the ball with its magnet, shoots it into team 1's goal and goes
 # round for the next, passing its standing team-mate, until the goal limit
-# (3) decides the level; in the next level Q quits. Run twice, the per-step
-# state hashes (VARNO_HASH) and a few frames' pictures (VARNO_DUMP) must be
-# identical; those frames are kept in BUILD/match-frames for a person to look
-# at.
+# (3) decides the level; in the next level, once its race has begun, Q
+# quits. Run twice, the per-step state hashes (VARNO_HASH) and a few frames'
+# pictures (VARNO_DUMP) must be identical; those frames are kept in
+# BUILD/match-frames for a person to look at.
 set -eu
 varno=$1
 game=$2
@@ -59,9 +59,10 @@ f444  key Left down
 f444  key Return up
 f446  key Up up
 f446  key Left up
-# The level is decided and fades out; the next one starts: quit.
-f596  key Q down
-f596  key Q up
+# The level is decided and fades out; the next one, the race, starts with
+# a countdown of 5 s that takes no keys: then quit.
+f760  key Q down
+f760  key Q up
 EOF
 
 play one 120 dump
