@@ -188,8 +188,16 @@ void collide_outline(const Vec3& c, const Vec3& dir, const Vec3& side, Vec3 out[
     out[3] = c - dir - side;
 }
 
-int collide_flat_finish(World3D* world, WorldObject* a, WorldObject* b, double distance, const Vec3& contact,
-                        const Vec3& edge, MapLoc* probe_loc, CollideWalk walk, double* impact) {
+int collide_flat(World3D* world, WorldObject* a, WorldObject* b, const Vec3& b_centre, const Vec3 dir[2],
+                 const Vec3 side[2], MapLoc* probe_loc, CollideWalk walk, double* impact) {
+    Vec3 corners[2][4];
+    collide_outline({0, 0, 0}, dir[0], side[0], corners[0]);
+    collide_outline(b_centre, dir[1], side[1], corners[1]);
+    const Vec3 rear = -dir[0], front = dir[0];
+    const Vec3 n = {0, 1, 0};
+    double distance = a->radius * a->radius;
+    Vec3 contact = {0, 0, 0}, edge = b_centre;
+    if (!collide_contact(corners[0], corners[1], &n, &rear, &front, &side[0], &contact, &edge, &distance)) return 0;
     const ShapeOps& ops = world->shape_ops;
     double back = a->length - distance;
     if (!(back > 0.0)) return 0;
@@ -209,9 +217,8 @@ int collide_flat_finish(World3D* world, WorldObject* a, WorldObject* b, double d
     probe.height = a->height;
     walk(world, &probe, contact.z, contact.x);
     const Vec3 point = probe.position;
-    Vec3 e = edge;
-    math_normalize(&e);
-    walk(world, &probe, e.z, e.x);
+    math_normalize(&edge);
+    walk(world, &probe, edge.z, edge.x);
     Vec3 normal = probe.position - point;
     math_normalize(&normal);
     probe.loc = nullptr;

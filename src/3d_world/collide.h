@@ -37,10 +37,11 @@ void collide_walk(World3D* world, WorldObject* probe, double along, double acros
 // scaled to half its length and width), in order around it.
 void collide_outline(const Vec3& c, const Vec3& dir, const Vec3& side, Vec3 out[4]);
 
-// The end of a shape's collide once the contact search (in a flat frame at A
-// where z runs along and x across) found a crossing at `distance` from A's
-// rear: A backs off by its overlap, a probe starting from A (its location a
-// copy in `probe_loc`) walks to the contact point and on along the edge to
-// give the normal, and the impulse follows. 1, or 0 without an overlap.
-int collide_flat_finish(World3D* world, WorldObject* a, WorldObject* b, double distance, const Vec3& contact,
-                        const Vec3& edge, MapLoc* probe_loc, CollideWalk walk, double* impact);
+// The collision of two bodies drawn in a flat frame at A, z along and x
+// across (A at the origin, B at b_centre), each by its half-length and
+// half-width vectors: the contact search from A's rear; then A backs off by
+// its overlap, a probe starting from A (its location a copy in `probe_loc`)
+// walks to the contact point and on along the struck edge to give the
+// normal, and the impulse follows. 1 when they touched, else 0.
+int collide_flat(World3D* world, WorldObject* a, WorldObject* b, const Vec3& b_centre, const Vec3 dir[2],
+                 const Vec3 side[2], MapLoc* probe_loc, CollideWalk walk, double* impact);

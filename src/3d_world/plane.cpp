@@ -183,9 +183,8 @@ int locate_described(World3D* world, const PlaneMap* map) {
     return 0;
 }
 
-using MapRunner = uint8_t (*)(World3D* world, const void* source, int size);
-
-int load_map(World3D* world, MapRunner run, const void* source, int size) {
+// The map from a script resource (size below 0) or text.
+int load_map(World3D* world, const char* source, int size) {
     plane_free_map(world);
     PlaneMap* map = static_cast<PlaneMap*>(mem_try_get(sizeof(PlaneMap)));
     if (!map) {
@@ -193,20 +192,12 @@ int load_map(World3D* world, MapRunner run, const void* source, int size) {
         return -1;
     }
     world->shape_map = map;
-    if (run(world, source, size) != SCRIPT_OK) return -1;
+    if (script_run_source(source, size, world, plane_map_commands, PLANE_MAP_COMMAND_COUNT) != SCRIPT_OK) return -1;
     if (!map->function || !map->slope) {
         err_log("plane map", "Didn't properly initialize in script.");
         return -1;
     }
     return locate_described(world, map);
-}
-
-uint8_t run_resource(World3D* world, const void* name, int) {
-    return script_run_resource(static_cast<const char*>(name), world, plane_map_commands, PLANE_MAP_COMMAND_COUNT);
-}
-
-uint8_t run_text(World3D* world, const void* text, int size) {
-    return script_run_text(static_cast<const char*>(text), size, world, plane_map_commands, PLANE_MAP_COMMAND_COUNT);
 }
 
 // A body's half-length and half-width vectors in the horizontal plane.
@@ -262,9 +253,9 @@ void plane_install(World3D* world) {
     world->deg_per_unit = kRadToDeg / world->scale;
 }
 
-int plane_load_map(World3D* world, const char* name) { return load_map(world, run_resource, name, 0); }
+int plane_load_map(World3D* world, const char* name) { return load_map(world, name, -1); }
 
-int plane_load_map_text(World3D* world, const char* text, int size) { return load_map(world, run_text, text, size); }
+int plane_load_map_text(World3D* world, const char* text, int size) { return load_map(world, text, size); }
 
 void plane_free_map(World3D* world) {
     PlaneMap* map = plane_map(world);
@@ -427,18 +418,11 @@ void plane_move(World3D* world, WorldObject* obj, double d) {
 }
 
 int plane_collide(World3D* world, WorldObject* a, WorldObject* b, double* impact) {
-    Vec3 dir[2], side[2], corners[2][4];
+    Vec3 dir[2], side[2];
     flat_box(a, &dir[0], &side[0]);
     flat_box(b, &dir[1], &side[1]);
     const Vec3 centre_b = {b->position.x - a->position.x, 0, b->position.z - a->position.z};
-    collide_outline({0, 0, 0}, dir[0], side[0], corners[0]);
-    collide_outline(centre_b, dir[1], side[1], corners[1]);
-    const Vec3 rear = -dir[0], front = dir[0];
-    const Vec3 n = {0, 1, 0};
-    double best = a->radius * a->radius;
-    Vec3 contact = {0, 0, 0}, edge = centre_b;
-    if (!collide_contact(corners[0], corners[1], &n, &rear, &front, &side[0], &contact, &edge, &best)) return 0;
-    return collide_flat_finish(world, a, b, best, contact, edge, &g_probe_loc, collide_walk, impact);
+    return collide_flat(world, a, b, centre_b, dir, side, &g_probe_loc, collide_walk, impact);
 }
 
 int plane_is_near(World3D*, WorldObject*, WorldObject*) { return 1; }

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "3d_world/shape.h"
+#include "3d_world/tube.h"
 #include "core/script.h"
 
 #include <cstdint>
-
-struct Clump;
 
 // A place: a section, the distance along its centre line, the angle around
 // the tube (0 opposite the section's up, -180..180) and a heading from the
@@ -20,18 +19,8 @@ struct TorusLoc : MapLoc {
     double heading;
 };
 
-struct TorusSection {
-    Clump* clump;
-    double deg_per_unit;  // of the bend radius; 0 when straight
-    double length;
-    double twist;
-    double bend;          // degrees, towards the section's up side; 0 straight
-    Vec3 start;
-    Vec3 forward;
-    Vec3 bend_centre;
-    Vec3 bend_axis;
-    Vec3 up;
-};
+// One section of the ring, with its model placed by the game.
+using TorusSection = TubeSection;
 
 constexpr int TORUS_GADGET_LOCS = 10;
 // Sections a map may hold.
@@ -44,6 +33,7 @@ struct TorusMap {
     double min_around;
     TorusLoc tunnel_loc;      // where a cycle arriving from a tunnel world is put
     TorusLoc gadget_locs[TORUS_GADGET_LOCS];
+    double ring_length;       // the sections' lengths together
 };
 
 inline TorusLoc* torus_loc(MapLoc* loc) { return static_cast<TorusLoc*>(loc); }

@@ -276,16 +276,18 @@ int cmd_map_loc(ScriptState* state, int16_t argc, char** argv) {
 
 // Every section is built, and every goal and faceoff the world described
 // has its place: motion and placement walk them all.
-int check_complete(World3D* world, const TorusMap* map) {
+int check_complete(World3D* world, TorusMap* map) {
     if (!map->sections) {
         err_log("Torus map", "No map command in script.");
         return -1;
     }
-    for (int i = 0; i < map->count; ++i)
+    for (int i = 0; i < map->count; ++i) {
         if (!map->sections[i]) {
             err_log("Torus map", ("Section " + std::to_string(i) + " was not described.").c_str());
             return -1;
         }
+        map->ring_length += map->sections[i]->length;
+    }
     for (uint32_t i = 0; world->goals && i < world->goal_count; ++i)
         if (world->goals[i] && !world->goals[i]->loc) {
             err_log(kLocCaption, "A goal's map_loc wasn't initialized");
@@ -299,9 +301,8 @@ int check_complete(World3D* world, const TorusMap* map) {
     return 0;
 }
 
-using MapRunner = uint8_t (*)(TorusMapReader* reader, const void* source, int size);
-
-int load_map(World3D* world, MapRunner run, const void* source, int size) {
+// The map from a script resource (size below 0) or text.
+int load_map(World3D* world, const char* source, int size) {
     torus_free_map(world);
     TorusMap* map = static_cast<TorusMap*>(mem_try_get(sizeof(TorusMap)));
     if (!map) {
@@ -317,19 +318,10 @@ int load_map(World3D* world, MapRunner run, const void* source, int size) {
         err_log("Torus map", "Could not allocate space for matrix");
         return -1;
     }
-    const uint8_t result = run(&reader, source, size);
+    const uint8_t result = script_run_source(source, size, &reader, torus_map_commands, TORUS_MAP_COMMAND_COUNT);
     rw_matrix_destroy(reader.matrix);
     if (result != SCRIPT_OK) return -1;
     return check_complete(world, map);
-}
-
-uint8_t run_resource(TorusMapReader* reader, const void* name, int) {
-    return script_run_resource(static_cast<const char*>(name), reader, torus_map_commands, TORUS_MAP_COMMAND_COUNT);
-}
-
-uint8_t run_text(TorusMapReader* reader, const void* text, int size) {
-    return script_run_text(static_cast<const char*>(text), size, reader, torus_map_commands,
-                           TORUS_MAP_COMMAND_COUNT);
 }
 
 int local_section(World3D* world) {
@@ -349,11 +341,7 @@ TorusMap* torus_map(World3D* world) { return static_cast<TorusMap*>(world->shape
 
 const TorusSection* torus_section(World3D* world, const TorusLoc* loc) {
     const TorusMap* map = torus_map(world);
-    if (!map || !map->sections || map->count < 1) return nullptr;
-    int i = loc ? loc->section : 0;
-    if (i < 0) i = 0;
-    if (i >= map->count) i = map->count - 1;
-    return map->sections[i];
+    return map ? tube_section(map->sections, map->count, loc ? loc->section : 0) : nullptr;
 }
 
 void torus_install(World3D* world) {
@@ -385,9 +373,9 @@ void torus_install(World3D* world) {
     world->deg_per_unit = kRadToDeg / world->scale;
 }
 
-int torus_load_map(World3D* world, const char* name) { return load_map(world, run_resource, name, 0); }
+int torus_load_map(World3D* world, const char* name) { return load_map(world, name, -1); }
 
-int torus_load_map_text(World3D* world, const char* text, int size) { return load_map(world, run_text, text, size); }
+int torus_load_map_text(World3D* world, const char* text, int size) { return load_map(world, text, size); }
 
 void torus_free_map(World3D* world) {
     TorusMap* map = torus_map(world);
@@ -425,34 +413,8 @@ void torus_loc_to_frame(World3D* world, Vec3* position, Vec3* forward, Vec3* up,
     const TorusLoc* loc = torus_loc(map_loc);
     const TorusSection* s = torus_section(world, loc);
     if (!s) return;
-    const double d = loc->distance < s->length ? loc->distance : s->length;
-    *centre = s->start;
-    Vec3 p = s->start - s->up * world->scale;
-    Vec3 f = s->forward;
-    Vec3 u = s->up;
-    Mat3 m;
-    mat3_rotate_table(loc->around, &f, &m);
-    Vec3 rel = p - *centre;
-    mat3_apply(&rel, &rel, &m);
-    p = *centre + rel;
-    mat3_apply(&u, &u, &m);
-    if (std::fabs(s->bend) < 0.0001) {
-        p += f * d;
-        *centre += f * d;
-    } else {
-        mat3_rotate_table(sgn(s->bend) * s->deg_per_unit * d, &s->bend_axis, &m);
-        Vec3 a = p - s->bend_centre, b = *centre - s->bend_centre;
-        mat3_apply(&a, &a, &m);
-        mat3_apply(&b, &b, &m);
-        p = s->bend_centre + a;
-        *centre = s->bend_centre + b;
-        mat3_apply(&f, &f, &m);
-        u = *centre - p;
-        math_normalize(&u);
-    }
-    *forward = rotated(loc->heading, u, f, false);
-    *position = p;
-    *up = u;
+    tube_frame(s, world->scale, loc->around, loc->distance, position, forward, up, centre);
+    *forward = rotated(loc->heading, *up, *forward, false);
 }
 
 int torus_is_near(World3D* world, WorldObject* obj, WorldObject* target) {

@@ -187,6 +187,9 @@ void torus_move(World3D* world, WorldObject* obj, double d) {
         part = -loc->distance;
         rest = along - part;
     }
+    // Whole laps bring the object back where it was: what is left of them is
+    // walked section by section.
+    if (std::fabs(rest) > map->ring_length) rest = std::fmod(rest, map->ring_length);
     move_along(world, obj, part);
     move_around(world, obj, d * math_sin_deg(loc->heading));
     while (rest > 0.0) {
@@ -227,15 +230,8 @@ int torus_collide(World3D* world, WorldObject* a, WorldObject* b, double* impact
     case -1: z = -(sb->length - lb->distance) - la->distance; break;
     default: z = sa->length - la->distance + lb->distance; break;
     }
-    Vec3 dir[2], side[2], corners[2][4];
+    Vec3 dir[2], side[2];
     heading_box(a, la->heading, &dir[0], &side[0]);
     heading_box(b, lb->heading, &dir[1], &side[1]);
-    collide_outline({0, 0, 0}, dir[0], side[0], corners[0]);
-    collide_outline({x, 0, z}, dir[1], side[1], corners[1]);
-    const Vec3 rear = -dir[0], front = dir[0];
-    const Vec3 n = {0, 1, 0};
-    double best = a->radius * a->radius;
-    Vec3 contact = {0, 0, 0}, edge = {x, 0, z};
-    if (!collide_contact(corners[0], corners[1], &n, &rear, &front, &side[0], &contact, &edge, &best)) return 0;
-    return collide_flat_finish(world, a, b, best, contact, edge, &g_probe_loc, collide_walk, impact);
+    return collide_flat(world, a, b, {x, 0, z}, dir, side, &g_probe_loc, collide_walk, impact);
 }

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "3d_world/shape.h"
+#include "3d_world/tube.h"
 #include "core/script.h"
 
 #include <cstdint>
-
-struct Clump;
 
 // A place in the tunnel: a section, a distance along it and an angle around
 // the tube (0 below the centre line, -180..180).
@@ -19,18 +18,9 @@ struct TunnelLoc : MapLoc {
     int32_t exit_announced;  // in this visit of the section
 };
 
-struct TunnelSection {
-    Clump* clump;         // drawn where its file puts it; never moved
-    double deg_per_unit;  // of the bend radius; 0 when straight
-    double length;
-    double bend;          // degrees towards the section's up side; 0 straight
-    Vec3 start;
-    Vec3 forward;
-    Vec3 bend_centre;
-    Vec3 bend_axis;
-    Vec3 up;
-    int32_t built;        // its section command has run
-};
+// One section of the course, with its model drawn where its file puts it
+// (never moved).
+using TunnelSection = TubeSection;
 
 // Sections a map may hold.
 constexpr int TUNNEL_MAX_SECTIONS = 4096;

@@ -171,9 +171,8 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
     return 1;
 }
 
-using MapRunner = uint8_t (*)(World3D* world, const void* source, int size);
-
-int load_map(World3D* world, MapRunner run, const void* source, int size) {
+// The map from a script resource (size below 0) or text.
+int load_map(World3D* world, const char* source, int size) {
     tunnel_free_map(world);
     TunnelMap* map = static_cast<TunnelMap*>(mem_try_get(sizeof(TunnelMap)));
     if (!map) {
@@ -182,27 +181,18 @@ int load_map(World3D* world, MapRunner run, const void* source, int size) {
     }
     map->half_width = 180.0;
     world->shape_map = map;
-    if (run(world, source, size) != SCRIPT_OK) return -1;
+    if (script_run_source(source, size, world, tunnel_map_commands, TUNNEL_MAP_COMMAND_COUNT) != SCRIPT_OK) return -1;
+    if (!map->sections) {
+        err_log("Tunnel map", "No map command in script.");
+        return -1;
+    }
     // The motion walks every section from the start to the finish.
     for (int i = 0; i < map->count; ++i)
         if (!map->sections[i]->built) {
             err_log("Tunnel map", ("Section " + std::to_string(i) + " was not described.").c_str());
             return -1;
         }
-    if (!map->sections) {
-        err_log("Tunnel map", "No map command in script.");
-        return -1;
-    }
     return 0;
-}
-
-uint8_t run_resource(World3D* world, const void* name, int) {
-    return script_run_resource(static_cast<const char*>(name), world, tunnel_map_commands, TUNNEL_MAP_COMMAND_COUNT);
-}
-
-uint8_t run_text(World3D* world, const void* text, int size) {
-    return script_run_text(static_cast<const char*>(text), size, world, tunnel_map_commands,
-                           TUNNEL_MAP_COMMAND_COUNT);
 }
 
 bool is_section_clump(const TunnelMap* map, const Clump* clump) {
@@ -235,11 +225,7 @@ TunnelMap* tunnel_map(World3D* world) { return static_cast<TunnelMap*>(world->sh
 
 const TunnelSection* tunnel_section(World3D* world, const TunnelLoc* loc) {
     const TunnelMap* map = tunnel_map(world);
-    if (!map || !map->sections || map->count < 1) return nullptr;
-    int i = loc ? loc->section : 0;
-    if (i < 0) i = 0;
-    if (i >= map->count) i = map->count - 1;
-    return map->sections[i];
+    return map ? tube_section(map->sections, map->count, loc ? loc->section : 0) : nullptr;
 }
 
 void tunnel_install(World3D* world) {
@@ -271,9 +257,9 @@ void tunnel_install(World3D* world) {
     world->deg_per_unit = kRadToDeg / world->scale;
 }
 
-int tunnel_load_map(World3D* world, const char* name) { return load_map(world, run_resource, name, 0); }
+int tunnel_load_map(World3D* world, const char* name) { return load_map(world, name, -1); }
 
-int tunnel_load_map_text(World3D* world, const char* text, int size) { return load_map(world, run_text, text, size); }
+int tunnel_load_map_text(World3D* world, const char* text, int size) { return load_map(world, text, size); }
 
 void tunnel_free_map(World3D* world) {
     TunnelMap* map = tunnel_map(world);
@@ -308,37 +294,8 @@ void tunnel_copy_loc(MapLoc* dst, const MapLoc* src) {
 void tunnel_loc_to_frame(World3D* world, Vec3* position, Vec3* forward, Vec3* up, Vec3* centre,
                          const MapLoc* map_loc) {
     const TunnelLoc* loc = tunnel_loc(map_loc);
-    const TunnelSection* s = tunnel_section(world, loc);
-    if (!s) return;
-    const double d = loc->distance < s->length ? loc->distance : s->length;
-    Vec3 c = s->start;
-    Vec3 p = s->start - s->up * world->scale;
-    Vec3 f = s->forward;
-    Vec3 u = s->up;
-    Mat3 m;
-    mat3_rotate_table(loc->around, &f, &m);
-    Vec3 rel = p - c;
-    mat3_apply(&rel, &rel, &m);
-    p = c + rel;
-    mat3_apply(&u, &u, &m);
-    if (s->bend < 0.0001) {
-        p += f * d;
-        c += f * d;
-    } else {
-        mat3_rotate_table(s->deg_per_unit * d, &s->bend_axis, &m);
-        Vec3 a = p - s->bend_centre, b = c - s->bend_centre;
-        mat3_apply(&a, &a, &m);
-        mat3_apply(&b, &b, &m);
-        p = s->bend_centre + a;
-        c = s->bend_centre + b;
-        mat3_apply(&f, &f, &m);
-        u = c - p;
-        math_normalize(&u);
-    }
-    *position = p;
-    *forward = f;
-    *up = u;
-    *centre = c;
+    if (const TunnelSection* s = tunnel_section(world, loc))
+        tube_frame(s, world->scale, loc->around, loc->distance, position, forward, up, centre);
 }
 
 void tunnel_update_frame(World3D* world, WorldObject* obj) { torus_update_frame(world, obj); }

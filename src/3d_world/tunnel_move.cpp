@@ -197,18 +197,8 @@ int tunnel_collide(World3D* world, WorldObject* a, WorldObject* b, double* impac
         z = -(sb->length - lb->distance) - la->distance;
     else
         z = sa->length - la->distance + lb->distance;
-    Vec3 dir[2], side[2], corners[2][4];
-    for (int i = 0; i < 2; ++i) {
-        const WorldObject* body = i == 0 ? a : b;
-        dir[i] = {0, 0, body->length * 0.5};
-        side[i] = {body->width * 0.5, 0, 0};
-    }
-    collide_outline({0, 0, 0}, dir[0], side[0], corners[0]);
-    collide_outline({x, 0, z}, dir[1], side[1], corners[1]);
-    const Vec3 rear = -dir[0], front = dir[0];
-    const Vec3 n = {0, 1, 0};
-    double best = a->radius * a->radius;
-    Vec3 contact = {0, 0, 0}, edge = {x, 0, z};
-    if (!collide_contact(corners[0], corners[1], &n, &rear, &front, &side[0], &contact, &edge, &best)) return 0;
-    return collide_flat_finish(world, a, b, best, contact, edge, &g_probe_loc, tunnel_walk, impact);
+    // Both boxes lie along the tube.
+    const Vec3 dir[2] = {{0, 0, a->length * 0.5}, {0, 0, b->length * 0.5}};
+    const Vec3 side[2] = {{a->width * 0.5, 0, 0}, {b->width * 0.5, 0, 0}};
+    return collide_flat(world, a, b, {x, 0, z}, dir, side, &g_probe_loc, tunnel_walk, impact);
 }

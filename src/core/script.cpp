@@ -267,6 +267,10 @@ uint8_t script_run_file(const char* path, void* user, const ScriptCommand* table
     return script_run(&s, &error_name, &error_text);
 }
 
+uint8_t script_run_source(const char* source, int size, void* user, const ScriptCommand* table, int count) {
+    return size < 0 ? script_run_resource(source, user, table, count) : script_run_text(source, size, user, table, count);
+}
+
 uint8_t script_run_text(const char* text, int size, void* user, const ScriptCommand* table, int count) {
     ScriptState s;
     s.source = 0;

@@ -52,6 +52,8 @@ uint8_t script_run_resource(const char* name, void* user, const ScriptCommand* t
 uint8_t script_run_file(const char* path, void* user, const ScriptCommand* table, int count);
 // Runs a script held in memory (tests, and scripts built at run time).
 uint8_t script_run_text(const char* text, int size, void* user, const ScriptCommand* table, int count);
+// A script resource by name when size is negative, else a script in memory.
+uint8_t script_run_source(const char* source, int size, void* user, const ScriptCommand* table, int count);
 uint8_t script_run(ScriptState* state, std::string* error_name, std::string* error_text);
 int script_is_true(const char* argument);
 
