@@ -377,12 +377,6 @@ double math_atan_deg(double x) {
 
 double math_wrap_180(double degrees) { return wrap_180(degrees); }
 
-double math_table_angle(double degrees) {
-    const double a = wrap_180(degrees);
-    const double steps = std::trunc(std::fabs(a) / 180.0 * 2048.0);
-    return (a < 0.0 ? -steps : steps) * 0.08789063;
-}
-
 double math_wrap_360(double degrees) {
     if (!std::isfinite(degrees)) return 0.0;
     if (degrees > 360.0) {

@@ -77,9 +77,6 @@ double math_atan_deg(double x);
 // wrap it; huge values wrap in one step and NaN or an infinity gives 0.
 double math_wrap_180(double degrees);
 double math_wrap_360(double degrees);
-// The angle a rotation by the table sine and cosine of `degrees` turns by:
-// wrapped into -180..180 and cut to a whole table step.
-double math_table_angle(double degrees);
 
 // Coordinates, angles in degrees.
 void math_to_spherical(const Vec3* v, double* radius, double* azimuth, double* elevation);

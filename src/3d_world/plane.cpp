@@ -78,22 +78,13 @@ PlaneMap* script_map(ScriptState* state) {
     return map;
 }
 
-bool finite_args(int16_t argc, char** argv, int first, int count) {
-    for (int i = first; i < first + count && i < argc; ++i)
-        if (!std::isfinite(arg_real(argv[i]))) {
-            err_log(kScriptCaption, (std::string("not a number: ") + argv[i]).c_str());
-            return false;
-        }
-    return true;
-}
-
 int cmd_map(ScriptState* state, int16_t argc, char** argv) {
     if (argc < 1) {
         err_log(kScriptCaption, "not enough args in map command");
         return 0;
     }
     PlaneMap* map = script_map(state);
-    if (!map || !finite_args(argc, argv, 0, 1)) return 0;
+    if (!map || !arg_finite(argc, argv, 0, 1, kScriptCaption)) return 0;
     map->base_height = arg_real(argv[0]);
     if (argc >= 2 && std::strcmp(argv[1], "TRUE") == 0) map->keeps_heading = 1;
     return 1;
@@ -128,7 +119,7 @@ int cmd_gadget_loc(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     PlaneMap* map = script_map(state);
-    if (!map || !finite_args(argc, argv, 1, 4)) return 0;
+    if (!map || !arg_finite(argc, argv, 1, 5, kScriptCaption)) return 0;
     const int index = arg_int(argv[0]);
     if (index < 0 || index >= PLANE_GADGET_LOCS) {
         err_log("plane gadget maploc", "bad index");

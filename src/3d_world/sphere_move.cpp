@@ -14,6 +14,13 @@ const SphereMap kOneSphere = {};
 // The scratch location of the tube probe, overwritten by each call.
 SphereLoc g_probe_loc;
 
+// The angle the table sine and cosine of b actually turn by.
+double table_turn(double b) {
+    const double a = math_wrap_180(b);
+    const double steps = std::trunc(std::fabs(a) / 180.0 * 2048.0);
+    return (a < 0.0 ? -steps : steps) * 0.08789063;
+}
+
 const SphereMap* map_of(World3D* world) {
     const SphereMap* map = sphere_map(world);
     return map ? map : &kOneSphere;
@@ -122,7 +129,7 @@ void move_in_tube(World3D* world, WorldObject* obj, double d, const Vec3& f) {
     for (Vec3* p : {&obj->position, &obj->ahead}) *p = {p->x * c - p->z * s, p->y, p->x * s + p->z * c};
     // The around-angle follows the turn the tables made, so that the location
     // keeps describing the position (a turn below one table step is none).
-    loc->around = math_wrap_360(loc->around + math_table_angle(b));
+    loc->around = math_wrap_360(loc->around + table_turn(b));
     if (leave == 0) return;
     loc->azimuth = loc->around;
     if (leave < 0) {

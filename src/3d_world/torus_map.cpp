@@ -59,15 +59,6 @@ Vec3 rotated(double degrees, const Vec3& axis, const Vec3& v, bool table) {
 
 TorusMapReader* reader_of(ScriptState* state) { return static_cast<TorusMapReader*>(state->user); }
 
-bool finite_args(int16_t argc, char** argv, int first, const char* caption) {
-    for (int i = first; i < argc; ++i)
-        if (!std::isfinite(arg_real(argv[i]))) {
-            err_log(caption, (std::string("not a number: ") + argv[i]).c_str());
-            return false;
-        }
-    return true;
-}
-
 // map (count, x, y, z, fx, fy, fz, rx, ry, rz [, minimum angle [, maximum angle]])
 int cmd_map(ScriptState* state, int16_t argc, char** argv) {
     TorusMapReader* reader = reader_of(state);
@@ -86,7 +77,7 @@ int cmd_map(ScriptState* state, int16_t argc, char** argv) {
         err_log(kFileCaption, "section count out of range in map command");
         return 0;
     }
-    if (!finite_args(argc, argv, 1, kFileCaption)) return 0;
+    if (!arg_finite(argc, argv, 1, argc, kFileCaption)) return 0;
     reader->start = {arg_real(argv[1]), arg_real(argv[2]), arg_real(argv[3])};
     reader->next_forward = {arg_real(argv[4]), arg_real(argv[5]), arg_real(argv[6])};
     reader->right = {arg_real(argv[7]), arg_real(argv[8]), arg_real(argv[9])};
@@ -162,11 +153,8 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
         err_log(kScriptCaption, "a section described twice");
         return 0;
     }
+    if (!arg_finite(argc, argv, 2, 4, kScriptCaption) || !arg_finite(argc, argv, 5, 6, kScriptCaption)) return 0;
     const double length = arg_real(argv[2]), twist = arg_real(argv[3]), bend = arg_real(argv[5]);
-    if (!std::isfinite(length) || !std::isfinite(twist) || !std::isfinite(bend)) {
-        err_log(kScriptCaption, "not a number in section command");
-        return 0;
-    }
     // Motion walks the sections by their lengths; a half turn has no plane to bend in.
     if (!(length > 0.0) || !(std::fabs(bend) < 180.0)) {
         err_log(kScriptCaption, "section length must be above 0 and its bend within -180..180");
@@ -222,7 +210,7 @@ int cmd_map_loc(ScriptState* state, int16_t argc, char** argv) {
         err_log("Torus map script file", "not enough args in map_loc command");
         return 0;
     }
-    if (!finite_args(argc, argv, 3, kLocCaption)) return 0;
+    if (!arg_finite(argc, argv, 3, argc, kLocCaption)) return 0;
     TorusLoc place = {};
     place.section = arg_int(argv[2]);
     place.distance = arg_real(argv[3]);

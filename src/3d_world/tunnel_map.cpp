@@ -138,11 +138,7 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
         err_log(kScriptCaption, "a section described before the one it follows");
         return 0;
     }
-    for (int i = 2; i < 13; ++i)
-        if (!std::isfinite(arg_real(argv[i]))) {
-            err_log(kScriptCaption, "not a number in section command");
-            return 0;
-        }
+    if (!arg_finite(argc, argv, 2, 13, kScriptCaption)) return 0;
     const double length = arg_real(argv[11]), bend = arg_real(argv[12]);
     // The course bends towards the right vector's side only, by less than a half turn.
     if (!(length > 0.0) || !(bend >= 0.0 && bend < 180.0)) {

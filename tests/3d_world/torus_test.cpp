@@ -157,7 +157,7 @@ TEST_F(Torus, MapScriptFaults) {
         {map + "section (0, NULL, 100, 0, FALSE, 180)", "its bend within -180..180"},
         {map + "section (0, NULL, 100, 0, FALSE, -180)", "its bend within -180..180"},
         {map + "section (0, NULL, 0, 0, FALSE, 0)", "section length must be above 0"},
-        {map + "section (0, NULL, nan, 0, FALSE, 0)", "not a number in section command"},
+        {map + "section (0, NULL, nan, 0, FALSE, 0)", "Error in torus map script: not a number: nan"},
         {"map_loc (TUNNEL, 0, 0, 0, 0, 0)", "Error in Torus map script: Bad section number"},
         {sections + "map_loc (TUNNEL, 0, 2, 0, 0, 0)", "Bad section number"},
         {sections + "map_loc (GADGET, 10, 0, 0, 0, 0)", "Gadget index too high"},
@@ -292,9 +292,9 @@ TEST_F(Torus, NearnessCountsSectionsRoundTheRing) {
         WorldObject& a = put(c.a, 0, 0, 0);
         WorldObject& b = put(c.b, 0, 0, 0);
         EXPECT_EQ(world->shape_ops.is_near(world, &a, &b), c.near) << c.count << ": " << c.a << " " << c.b;
-        objects_.clear();
         obj_free_maploc(&a);
         obj_free_maploc(&b);
+        objects_.clear();
     }
 }
 
