@@ -46,10 +46,8 @@ TEST(HostPath, MapsDosNamesCaseInsensitively) {
         {"models\\new.rwx", HostPathUse::Write, true, "Models/new.rwx"},
         {"nofolder\\new.rwx", HostPathUse::Write, false, ""},
         {"C:\\varno.opt", HostPathUse::Read, false, ""},
-        {"/etc/passwd", HostPathUse::Read, false, ""},
-        {"\\etc\\passwd", HostPathUse::Read, false, ""},
-        {"models\\..\\varno.opt", HostPathUse::Read, false, ""},
-        {"..", HostPathUse::Write, false, ""},
+        {"models\\..\\VARNO.OPT", HostPathUse::Read, true, "Models/../varno.opt"},
+        {"..\\", HostPathUse::Read, true, "../"},
         {"", HostPathUse::Read, false, ""},
     };
     for (const Case& c : cases) {
@@ -60,6 +58,43 @@ TEST(HostPath, MapsDosNamesCaseInsensitively) {
             EXPECT_EQ(real, c.real);
         } else {
             EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+// Absolute names are the start script author's to give; they are matched
+// without regard to case below the root too.
+TEST(HostPath, AbsoluteNamesAndParentFolders) {
+    TempDir dir;
+    dir.write("Sub/Ball.rwx", "x");
+    const std::string here = std::filesystem::path(dir.path()).filename().string();
+    std::string real, why;
+    ASSERT_TRUE(host_map_path(dir.path() + "\\sub\\BALL.RWX", HostPathUse::Read, &real, &why)) << why;
+    EXPECT_EQ(real, dir.path() + "/Sub/Ball.rwx");
+    ASSERT_TRUE(host_map_path("sub\\..\\..\\" + here + "\\sub\\ball.rwx", HostPathUse::Read, &real, &why)) << why;
+    EXPECT_EQ(real, "Sub/../../" + here + "/Sub/Ball.rwx");
+    EXPECT_TRUE(host_map_path(dir.path() + "/sub/new.rwx", HostPathUse::Write, &real, &why)) << why;
+    EXPECT_FALSE(host_map_path("/no/such/folder/a.rwx", HostPathUse::Read, &real, &why));
+}
+
+// Names from a network peer stay below the current folder.
+TEST(HostPath, ConfinedNamesStayBelowTheFolder) {
+    TempDir dir;
+    dir.write("save/Net.sav", "x");
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"save\\net.sav", true},   {"/etc/passwd", false},          {"\\etc\\passwd", false},
+        {"save\\..\\x", false},   {"..", false},                   {"C:\\save\\net.sav", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        std::string real, why;
+        EXPECT_EQ(host_map_confined_path(c.name, HostPathUse::Read, &real, &why), c.ok) << c.name << ": " << why;
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.name;
         }
     }
 }

@@ -107,10 +107,16 @@ void host_clear_quit();
 enum class HostPathUse { Read, Write };
 // Maps a DOS-style name ("models\\Arena.RWX") to a real path: '\\' becomes
 // '/', each component is matched case-insensitively against the directory's
-// entries (an exact match wins). Drive letters, absolute paths and ".."
-// components are refused. Returns false with a reason in *why.
+// entries (an exact match wins). Absolute paths and ".." are followed: the
+// start script, the shape path and the model files name what their author
+// wants opened. Drive letters are refused. Returns false with a reason in *why.
 bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real,
                    std::string* why = nullptr);
+// The same for a name that comes from outside the machine (a network peer):
+// absolute paths and ".." components are refused as well, so it stays below
+// the current folder.
+bool host_map_confined_path(const std::string& dos_name, HostPathUse use, std::string* real,
+                            std::string* why = nullptr);
 // fopen through host_map_path; null (errno ENOENT or EACCES) when refused.
 FILE* host_fopen(const std::string& dos_name, const char* mode);
 bool host_file_exists(const std::string& dos_name);
