@@ -4,6 +4,7 @@
 #include "support/exit_hook.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -207,6 +208,40 @@ TEST(HostImage, PpmHoldsTheScreenThroughThePalette) {
     ASSERT_TRUE(host_write_image(dir.path() + "/a.ppm", s));
     std::string ppm = dir.read("a.ppm");
     EXPECT_EQ(ppm, std::string("P6\n2 1\n255\n") + std::string("\0\0\0\xff\0\0", 6));
+}
+
+// A PNG read back holds the screen's colours, and a screen of large flat
+// areas is written in a small fraction of its raw size.
+TEST(HostImage, PngHoldsTheScreenCompressed) {
+    TempDir dir;
+    const int w = 640, h = 480;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h)), dac(768, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>((x / 64 + y / 48) % 4);
+    dac[3] = 63;                  // 1 red
+    dac[7] = 32;                  // 2 half green
+    dac[9] = dac[10] = dac[11] = 63;  // 3 white
+    HostScreen s{pixels.data(), w, h, w, dac.data()};
+    ASSERT_TRUE(host_write_image(dir.path() + "/a.png", s));
+    EXPECT_LT(dir.read("a.png").size(), static_cast<size_t>(w * h * 3 / 50));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path() + "/a.png").c_str()));
+    ASSERT_EQ(image.width, static_cast<png_uint_32>(w));
+    ASSERT_EQ(image.height, static_cast<png_uint_32>(h));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    const uint8_t want[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 130, 0}, {255, 255, 255}};
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5) {
+            const uint8_t* got = &rgb[static_cast<size_t>((y * w + x) * 3)];
+            const uint8_t* c = want[pixels[static_cast<size_t>(y * w + x)]];
+            ASSERT_TRUE(got[0] == c[0] && got[1] == c[1] && got[2] == c[2]) << x << "," << y;
+        }
+    // A file that cannot be made is a failure and leaves nothing.
+    EXPECT_FALSE(host_write_image(dir.path() + "/nofolder/a.png", s));
 }
 
 // Under a display (xvfb-run), the SDL host opens its window and shows a frame.
