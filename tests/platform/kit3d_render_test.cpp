@@ -92,9 +92,39 @@ protected:
         return l;
     }
 
+    void TearDown() override {
+        if (checker) rw_texture_destroy(checker);
+        if (checker_raster) rw_raster_destroy(checker_raster);
+        KitTest::TearDown();
+    }
+
+    // A material of the 16x16 checker texture, made current.
+    Material* checker_material(float ambient, float diffuse) {
+        const std::vector<uint8_t> bytes = checker_bmp(8);
+        checker_raster = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
+        checker = rw_texture_create(checker_raster);
+        Material* m = material(1, 1, 1, ambient, diffuse, 0);
+        rw_material_set_texture(m, checker);
+        return m;
+    }
+
+    // A sphere of the current material straight ahead at distance z, in the
+    // scene.
+    Clump* sphere_ahead(int rings, int segs, float z) {
+        Clump* ball = sphere(1.0f, rings, segs);
+        Matrix* m = rw_matrix_create();
+        rw_matrix_translate(m, 0, 0, z, RW_REPLACE);
+        rw_clump_transform(ball, m, RW_REPLACE);
+        rw_matrix_destroy(m);
+        rw_scene_add_clump(scene, ball);
+        return ball;
+    }
+
     static constexpr int W = 160, H = 120;
     Camera* cam = nullptr;
     Scene* scene = nullptr;
+    Raster* checker_raster = nullptr;
+    Texture* checker = nullptr;
 };
 
 // Golden hashes, recorded after the images were looked at.
@@ -149,11 +179,7 @@ TEST_F(KitRender, FlatTriangle) {
 
 TEST_F(KitRender, SmoothSphereUnderEachLight) {
     material(0.2f, 1, 0.2f, 0.1f, 0.8f, 0.6f, RW_VERTEX);
-    Clump* ball = sphere(1.0f, 16, 24);
-    Matrix* m = rw_matrix_create();
-    rw_matrix_translate(m, 0, 0, 4, RW_REPLACE);
-    rw_clump_transform(ball, m, RW_REPLACE);
-    rw_scene_add_clump(scene, ball);
+    sphere_ahead(16, 24, 4);
 
     Light* l = sun();
     expect_golden("sphere_directional", frame("sphere_directional"));
@@ -169,7 +195,6 @@ TEST_F(KitRender, SmoothSphereUnderEachLight) {
     rw_light_set_cone_angle(l, 12);
     rw_scene_add_light(scene, l);
     expect_golden("sphere_spot", frame("sphere_spot"));
-    rw_matrix_destroy(m);
 }
 
 TEST_F(KitRender, TexturedMaskedQuad) {
@@ -359,11 +384,7 @@ TEST_F(KitRender, DamagedGeometryNeverStrays) {
 
 // Wireframe draws the edges only, a point cloud the vertices only.
 TEST_F(KitRender, GeometrySampling) {
-    const std::vector<uint8_t> bytes = checker_bmp(8);
-    Raster* r = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
-    Texture* t = rw_texture_create(r);
-    Material* m = material(1, 1, 1, 1, 0, 0);
-    rw_material_set_texture(m, t);
+    Material* m = checker_material(1, 0);
     rw_material_set_geometry_sampling(m, RW_WIREFRAME);
     Clump* c = quad(-1, -1, 1, 1, 4);
     rw_scene_add_clump(scene, c);
@@ -379,8 +400,6 @@ TEST_F(KitRender, GeometrySampling) {
     EXPECT_LT(edges, 4 * 60);
     rw_material_set_geometry_sampling(rw_polygon_get_material(rw_clump_get_polygon(c, 0)), RW_POINTCLOUD);
     EXPECT_EQ(drawn("pointcloud"), 4);
-    rw_texture_destroy(t);
-    rw_raster_destroy(r);
 }
 
 // A translucent polygon is blended over what lies behind it, even when it
@@ -415,11 +434,7 @@ TEST_F(KitRender, TranslucentPolygonsBlendOverWhatLiesBehind) {
 // An unlit texture shows its own colours whatever the light; a lit one
 // darkens with it.
 TEST_F(KitRender, UnlitTexturesIgnoreTheLight) {
-    const std::vector<uint8_t> bytes = checker_bmp(8);
-    Raster* r = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
-    Texture* t = rw_texture_create(r);
-    Material* m = material(1, 1, 1, 0.2f, 0.8f, 0);
-    rw_material_set_texture(m, t);
+    Material* m = checker_material(0.2f, 0.8f);
     rw_material_set_texture_modes(m, 0);
     Clump* c = quad(-1, -1, 1, 1, 4);
     rw_clump_set_vertex_uv(c, 1, 0, 1);
@@ -435,14 +450,12 @@ TEST_F(KitRender, UnlitTexturesIgnoreTheLight) {
     EXPECT_EQ(unlit_dim, unlit_bright);
     const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
     const uint8_t shown = px[(H / 2 - 5) * W + W / 2 - 5];
-    EXPECT_EQ(shown, rw_raster_lock(r)[0]);  // a texel's own entry
+    EXPECT_EQ(shown, rw_raster_lock(checker_raster)[0]);  // a texel's own entry
     rw_material_set_texture_modes(m, RW_TEX_LIT);
     const uint64_t lit_dim = frame("lit_dim");
     EXPECT_NE(lit_dim, unlit_dim);
     rw_light_set_brightness(light, 1.0f);
     EXPECT_NE(frame("lit_bright"), lit_dim);
-    rw_texture_destroy(t);
-    rw_raster_destroy(r);
 }
 
 // Dithering spreads a colour between two palette entries over both; without
@@ -550,17 +563,22 @@ protected:
         color_game_palette(pal);
         ASSERT_EQ(rw_palette_set_entries(0, 256, pal, 0), 1);
     }
-    // The palette entries of the view's pixels that are not the background.
-    std::map<int, int> drawn_entries() {
+    // The palette entries of the view's pixels that are not the background,
+    // each checked to lie on the red ramp; the brightest of them.
+    int drawn_on_the_red_ramp(std::map<int, int>* entries) {
         const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
-        std::map<int, int> count;
         for (int i = 0; i < W * H; ++i)
-            if (px[i] != px[0]) ++count[px[i]];
-        return count;
+            if (px[i] != px[0]) ++(*entries)[px[i]];
+        int top = 0;
+        for (const auto& [entry, n] : *entries) {
+            EXPECT_GE(entry, kRed) << n << " pixels of entry " << entry;
+            EXPECT_LT(entry, kRed + 23) << n << " pixels of entry " << entry;
+            top = std::max(top, entry);
+        }
+        return top;
     }
+    static constexpr int kRed = 33;  // the game palette's red ramp: 23 entries
 };
-
-constexpr int kRed = 33;  // the game palette's red ramp: 23 entries
 
 }  // namespace
 
@@ -569,42 +587,21 @@ constexpr int kRed = 33;  // the game palette's red ramp: 23 entries
 // entries, and its facets in many distinct shades.
 TEST_F(GamePaletteRender, AFacetedRedSphereIsLitAlongTheRedRamp) {
     material(1, 0, 0, 0.2f, 0.8f, 0);
-    Clump* ball = sphere(1.0f, 12, 16);
-    Matrix* m = rw_matrix_create();
-    rw_matrix_translate(m, 0, 0, 4, RW_REPLACE);
-    rw_clump_transform(ball, m, RW_REPLACE);
-    rw_scene_add_clump(scene, ball);
-    Light* l = rw_light_create(RW_LIGHT_DIRECTIONAL, 0.3f, -0.3f, 1.0f, 1.0f);
-    rw_scene_add_light(scene, l);
+    sphere_ahead(12, 16, 4);
+    rw_scene_add_light(scene, rw_light_create(RW_LIGHT_DIRECTIONAL, 0.3f, -0.3f, 1.0f, 1.0f));
     expect_golden("game_red_facets", frame("game_red_facets"));
-    const std::map<int, int> entries = drawn_entries();
-    int top = 0;
-    for (const auto& [entry, n] : entries) {
-        EXPECT_GE(entry, kRed) << n << " pixels of entry " << entry;
-        EXPECT_LT(entry, kRed + 23) << n << " pixels of entry " << entry;
-        top = std::max(top, entry);
-    }
-    EXPECT_GE(top, kRed + 21);
+    std::map<int, int> entries;
+    EXPECT_GE(drawn_on_the_red_ramp(&entries), kRed + 21);
     EXPECT_GE(entries.size(), 12u);
-    rw_matrix_destroy(m);
 }
 
 // A smooth red sphere with a highlight reaches the ramp's top, white-most
 // entry; its shading stays on the red ramp.
 TEST_F(GamePaletteRender, ASmoothRedSphereHighlightsToTheRampsTop) {
     material(1, 0, 0, 0.1f, 0.7f, 0.8f, RW_VERTEX);
-    Clump* ball = sphere(1.0f, 16, 24);
-    Matrix* m = rw_matrix_create();
-    rw_matrix_translate(m, 0, 0, 4, RW_REPLACE);
-    rw_clump_transform(ball, m, RW_REPLACE);
-    rw_scene_add_clump(scene, ball);
-    rw_scene_add_light(scene, rw_light_create(RW_LIGHT_DIRECTIONAL, 0.5f, -0.6f, 1.0f, 1.0f));
+    sphere_ahead(16, 24, 4);
+    sun();
     expect_golden("game_red_smooth", frame("game_red_smooth"));
-    const std::map<int, int> entries = drawn_entries();
-    for (const auto& [entry, n] : entries) {
-        EXPECT_GE(entry, kRed) << n << " pixels of entry " << entry;
-        EXPECT_LT(entry, kRed + 23) << n << " pixels of entry " << entry;
-    }
-    EXPECT_TRUE(entries.count(kRed + 22));
-    rw_matrix_destroy(m);
+    std::map<int, int> entries;
+    EXPECT_EQ(drawn_on_the_red_ramp(&entries), kRed + 22);
 }
