@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class HostKind { None, Sdl, Headless };
 
@@ -47,6 +48,41 @@ using HostTimerFn = void (*)(void* arg);
 int host_timer_add(double rate_hz, HostTimerFn fn, void* arg);
 bool host_timer_set_rate(int id, double rate_hz);
 void host_timer_remove(int id);
+
+// ---- audio ----------------------------------------------------------------
+// One audio output of 16-bit stereo frames, pulled from one source. The SDL
+// host opens the machine's audio device, whose callback runs on SDL's audio
+// thread. Without a device, and always in the headless host, the output is
+// rendered in host time by host_audio_pump (virtual time when headless), so
+// tests hear exactly what a player would. VARNO_AUDIO=FILE writes every frame
+// rendered as a 16-bit stereo WAV file, finished when the host closes.
+using HostAudioFn = void (*)(void* arg, int16_t* frames, int count);  // count stereo frames
+// Opens the output at rate Hz (8000..96000) with a buffer of about
+// buffer_frames; the source runs from then on. Returns the rate the source is
+// called at (the requested one), or 0 when the output is open already or the
+// arguments are bad.
+int host_audio_open(int rate, int buffer_frames, HostAudioFn fn, void* arg);
+// Stops the source (renders what is due first, when pumped); it is never
+// called after this returns.
+void host_audio_close();
+bool host_audio_is_open();
+// True while a device pulls the output (the SDL host with a sound card).
+bool host_audio_has_device();
+// Renders the frames due by host time now when no device pulls the output.
+void host_audio_pump();
+// Tests: keep every frame rendered from now on (interleaved left, right),
+// and take what was kept.
+void host_audio_capture(bool on);
+std::vector<int16_t> host_audio_take();
+
+// ---- the game's thread ------------------------------------------------------
+// Functions called on the game's thread from host_idle and host_present, for
+// services whose news (a song that ended) must reach the game there and not
+// from an audio or timer thread. At most 8; a function is added once.
+using HostMainFn = void (*)();
+void host_add_main_hook(HostMainFn fn);
+void host_remove_main_hook(HostMainFn fn);
+void host_run_main_hooks();
 
 // ---- screen ---------------------------------------------------------------
 // One 8-bit screen with a 256-entry palette of 6-bit DAC values, as the PC had.
