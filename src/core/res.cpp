@@ -642,6 +642,12 @@ int64_t res_set_budget(int64_t bytes) {
 
 int res_unload_all() { return res_mgr_unload_all(&g_res); }
 int res_evict_unused() { return res_mgr_evict_unused(&g_res); }
+
+int res_unload_entry(ResEntry* entry) {
+    if (!g_res.initialised || !entry || !res_is_loaded(entry) || res_use_count(entry) != 0) return 0;
+    res_mgr_unload_entry(&g_res, entry);
+    return 1;
+}
 ResHandle res_find(const char* name) { return res_mgr_lookup(&g_res, name); }
 
 const char* res_name_of(ResHandle handle) {

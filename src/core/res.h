@@ -156,6 +156,8 @@ int res_release_entry(ResEntry* entry);
 void* res_set_use_count_handle(ResHandle handle, int count);
 void* res_set_use_count(const char* name, int count);
 int res_evict_unused();
+// Unloads one entry that nobody holds; 1 when it was unloaded.
+int res_unload_entry(ResEntry* entry);
 ResHandle res_find(const char* name);
 const char* res_name_of(ResHandle handle);
 // Sections: type-0 resources holding a list of names.
