@@ -150,12 +150,15 @@ void magnet_goal(World3D* world, Goal* goal) {
         const Team* team = world_team(world, goal->index);
         if (capture2 > s && team && team->active) {
             goal_score_ball(world, goal, ball);
-        } else if (s < goal->closest_dist2) {
+        } else if (s < goal->closest_dist2 && s < goal->miss_dist2) {
             goal->closest = ball;
             goal->closest_dist2 = s;
-        } else if (goal->closest == ball) {
+            goal->miss_dist2 = kNoClosest;
+        } else if (goal->closest == ball && s > goal->closest_dist2) {
+            // It has stopped approaching (a ball standing still has not).
             goal->closest = nullptr;
             goal->closest_dist2 = kNoClosest;
+            goal->miss_dist2 = s;
             snd_play("GOAL_NEAR_MISS");
             snd_play("CROWD_DISAPPOINT");
         }
