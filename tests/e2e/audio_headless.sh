@@ -16,26 +16,15 @@ game=$2
 bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
+. "$(dirname "$0")/match_common.bash"
 rate=22050
 
-# run NAME INPUT [MIDI]: the game in $work/NAME with its state hashes and
-# what it played; MIDI is the music card's id (0: none).
+# run NAME INPUT [MIDI]: the game played from INPUT in $work/NAME, with its
+# state hashes and what it played; MIDI is the music card's id (0: none).
 run() {
-    local name=$1 input=$2 midi=${3:-0}
-    cp -r "$game"/. "$work/$name"
-    printf '1 220 5 1 %s 330 1 %d 0\n' "$midi" "$rate" >"$work/$name/sndcfg.cfg"
-    set +e
-    (cd "$work/$name" && VARNO_HOST=headless VARNO_TIME_LIMIT=120 VARNO_INPUT="$input" \
-        VARNO_HASH="$work/$name/hash.txt" VARNO_AUDIO="$work/$name/heard.wav" "$varno" >out.txt 2>err.txt)
-    local rc=$?
-    set -e
-    cat "$work/$name/err.txt"
-    [ $rc -eq 0 ] || fail "$name: varno exited with $rc"
-    local log
-    log=$(cat "$work/$name/Disp_Err.err" 2>/dev/null || true)
-    [ -z "$log" ] || fail "$name: unexpected error log: $log"
-    [ -s "$work/$name/heard.wav" ] || fail "$name: no WAV file was written"
+    cp "$2" "$work/input.txt"
+    sound="1 220 5 1 ${3:-0} 330 1 $rate 0" play "$1" 120
+    [ -s "$work/$1/heard.wav" ] || fail "$1: no WAV file was written"
 }
 
 # The samples of a WAV file, "left right" a line.

@@ -272,44 +272,43 @@ int32_t sk_digi_start_sample(int32_t driver, const SkSampleRequest* request) {
     return static_cast<int32_t>((fresh.generation << kVoiceBits) | static_cast<uint32_t>(index));
 }
 
-int sk_digi_stop_sample(int32_t driver, int32_t sample) {
+// Runs change on the live voice a handle names, under the lock.
+template <class Change>
+int with_voice(int32_t driver, int32_t sample, Change change) {
     std::lock_guard lock(g_lock);
     Voice* v = driver_ok(driver) ? voice_of(sample) : nullptr;
     if (!v) return SK_ERR_BAD_HANDLE;
-    v->active = false;
+    change(v);
     return SK_OK;
+}
+
+int sk_digi_stop_sample(int32_t driver, int32_t sample) {
+    return with_voice(driver, sample, [](Voice* v) { v->active = false; });
 }
 
 int sk_digi_sample_done(int32_t driver, int32_t sample) {
-    std::lock_guard lock(g_lock);
-    return (driver_ok(driver) && voice_of(sample)) ? 0 : 1;
+    return with_voice(driver, sample, [](Voice*) {}) == SK_OK ? 0 : 1;
 }
 
 int sk_digi_set_volume(int32_t driver, int32_t sample, uint32_t volume) {
-    std::lock_guard lock(g_lock);
-    Voice* v = driver_ok(driver) ? voice_of(sample) : nullptr;
-    if (!v) return SK_ERR_BAD_HANDLE;
-    v->volume = volume > SK_VOLUME_MAX ? SK_VOLUME_MAX : volume;
-    update_gain(v);
-    return SK_OK;
+    return with_voice(driver, sample, [&](Voice* v) {
+        v->volume = volume > SK_VOLUME_MAX ? SK_VOLUME_MAX : volume;
+        update_gain(v);
+    });
 }
 
 int sk_digi_set_pan(int32_t driver, int32_t sample, uint32_t pan) {
-    std::lock_guard lock(g_lock);
-    Voice* v = driver_ok(driver) ? voice_of(sample) : nullptr;
-    if (!v) return SK_ERR_BAD_HANDLE;
-    v->pan = pan & 0xFFFF;
-    update_gain(v);
-    return SK_OK;
+    return with_voice(driver, sample, [&](Voice* v) {
+        v->pan = pan & 0xFFFF;
+        update_gain(v);
+    });
 }
 
 int sk_digi_set_pitch(int32_t driver, int32_t sample, uint32_t pitch) {
-    std::lock_guard lock(g_lock);
-    Voice* v = driver_ok(driver) ? voice_of(sample) : nullptr;
-    if (!v) return SK_ERR_BAD_HANDLE;
-    v->pitch = pitch ? pitch : SK_PITCH_UNITY;
-    update_step(v, g_digi.rate);
-    return SK_OK;
+    return with_voice(driver, sample, [&](Voice* v) {
+        v->pitch = pitch ? pitch : SK_PITCH_UNITY;
+        update_step(v, g_digi.rate);
+    });
 }
 
 int sk_digi_set_master_volume(int32_t driver, uint32_t volume) {

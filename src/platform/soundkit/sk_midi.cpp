@@ -362,54 +362,60 @@ int sk_song_init(const SkSongDescriptor* descriptor, const uint32_t* track_map, 
     return SK_ERR_FULL;
 }
 
-int sk_song_uninit(int32_t song) {
+// Runs change on the registered song a handle names, under the lock.
+template <class Change>
+int with_song(int32_t song, Change change) {
     std::lock_guard lock(g_lock);
     const int index = song_index(song);
     if (index < 0) return SK_ERR_BAD_HANDLE;
-    if (g_midi.playing == index) stop_playing();
-    g_midi.songs[index] = Song{};
-    return SK_OK;
+    return change(index);
+}
+
+int sk_song_uninit(int32_t song) {
+    return with_song(song, [](int index) {
+        if (g_midi.playing == index) stop_playing();
+        g_midi.songs[index] = Song{};
+        return SK_OK;
+    });
 }
 
 int sk_song_start(int32_t song) {
-    std::lock_guard lock(g_lock);
-    const int index = song_index(song);
-    if (index < 0) return SK_ERR_BAD_HANDLE;
-    if (!synth_up()) return SK_ERR_NOT_STARTED;
-    stop_playing();
+    return with_song(song, [](int index) {
+        if (!synth_up()) return SK_ERR_NOT_STARTED;
+        stop_playing();
 #ifdef VARNO_HAVE_FLUIDSYNTH
-    fluid_synth_system_reset(g_midi.synth);
+        fluid_synth_system_reset(g_midi.synth);
 #endif
-    g_midi.playing = index;
-    return SK_OK;
+        g_midi.playing = index;
+        return SK_OK;
+    });
 }
 
 int sk_song_stop(int32_t song) {
-    std::lock_guard lock(g_lock);
-    const int index = song_index(song);
-    if (index < 0) return SK_ERR_BAD_HANDLE;
-    if (g_midi.playing == index) stop_playing();
-    return SK_OK;
+    return with_song(song, [](int index) {
+        if (g_midi.playing == index) stop_playing();
+        return SK_OK;
+    });
 }
 
 int sk_song_volume(int32_t song, int volume) {
-    std::lock_guard lock(g_lock);
-    const int index = song_index(song);
-    if (index < 0) return SK_ERR_BAD_HANDLE;
-    g_midi.songs[index].volume = volume < 0 ? 0 : volume > 127 ? 127 : volume;
-    return SK_OK;
+    return with_song(song, [volume](int index) {
+        g_midi.songs[index].volume = volume < 0 ? 0 : volume > 127 ? 127 : volume;
+        return SK_OK;
+    });
 }
 
 void sk_song_set_end_routine(SkSongEndFn fn) { g_end_routine = fn; }
 
 int sk_song_is_playing(int32_t song) {
-    std::lock_guard lock(g_lock);
-    const int index = song_index(song);
-    return index >= 0 && g_midi.playing == index;
+    return with_song(song, [](int index) { return g_midi.playing == index ? 1 : 0; }) == 1;
 }
 
 double sk_song_seconds(int32_t song) {
-    std::lock_guard lock(g_lock);
-    const int index = song_index(song);
-    return index >= 0 ? g_midi.songs[index].song.seconds : 0.0;
+    double seconds = 0.0;
+    with_song(song, [&](int index) {
+        seconds = g_midi.songs[index].song.seconds;
+        return SK_OK;
+    });
+    return seconds;
 }
