@@ -390,6 +390,12 @@ TEST_F(SndTest, PositionalSoundsAreHeardOnTheSideOfTheirSource) {
     const double far[3] = {0, 0, 400};
     EXPECT_EQ(snd_play_at("P0", 1.0, 0, far, 1, 0, &listener), 0);
     EXPECT_EQ(snd_play_at("P0", 1.0, 0, far, 0, 0, &listener), 1);
+    // No channel for a positional sound: its mix is not kept (nor leaked).
+    snd_stop_all();
+    for (int i = 0; i < SND_CHANNELS; ++i) snd_play("HIGH");
+    EXPECT_EQ(snd_play_at("POS", 1.0, 0, right, 0, 0, &listener), 1);
+    EXPECT_EQ(snd_is_playing("POS"), 0);
+    snd_stop_all();
     // Far beyond every range, a positional sound is silent and nothing overflows.
     const double very_far[3] = {1e7, 0, 0};
     EXPECT_EQ(snd_play_at("POS", 1.0, 0, very_far, 1, 0, &listener), 1);

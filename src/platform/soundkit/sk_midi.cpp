@@ -123,8 +123,19 @@ void silence() {
     for (int ch = 0; ch < 16; ++ch) fluid_synth_all_notes_off(g_midi.synth, ch);
 }
 
-// Starts the synthesizer with the SoundFont; with the lock held.
-int synth_start(int rate) {
+// A synthesizer with the SoundFont loaded, made and dropped outside the
+// lock (loading a SoundFont takes a while: the output must not wait on it).
+struct Synth {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+};
+
+void synth_free(Synth s) {
+    if (s.synth) delete_fluid_synth(s.synth);
+    if (s.settings) delete_fluid_settings(s.settings);
+}
+
+int synth_make(int rate, Synth* out) {
     fluid_set_log_function(FLUID_PANIC, quiet_log, nullptr);
     fluid_set_log_function(FLUID_ERR, quiet_log, nullptr);
     fluid_set_log_function(FLUID_WARN, quiet_log, nullptr);
@@ -132,38 +143,46 @@ int synth_start(int rate) {
     fluid_set_log_function(FLUID_DBG, quiet_log, nullptr);
     const std::string font = sk_midi_soundfont_path();
     if (font.empty() || !readable_file(font)) return SK_ERR_NO_SOUNDFONT;
-    g_midi.settings = new_fluid_settings();
-    if (!g_midi.settings) return SK_ERR_NO_SYNTH;
-    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", rate);
-    fluid_settings_setnum(g_midi.settings, "synth.gain", 0.5);
-    fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // the kit's lock guards it
-    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
-    g_midi.synth = new_fluid_synth(g_midi.settings);
-    const int error = !g_midi.synth ? SK_ERR_NO_SYNTH
-                      : fluid_synth_sfload(g_midi.synth, font.c_str(), 1) == FLUID_FAILED ? SK_ERR_NO_SOUNDFONT
-                                                                                         : SK_OK;
-    if (error != SK_OK) {
-        if (g_midi.synth) delete_fluid_synth(g_midi.synth);
-        delete_fluid_settings(g_midi.settings);
-        g_midi.synth = nullptr;
-        g_midi.settings = nullptr;
-    }
+    Synth s;
+    s.settings = new_fluid_settings();
+    if (!s.settings) return SK_ERR_NO_SYNTH;
+    fluid_settings_setnum(s.settings, "synth.sample-rate", rate);
+    fluid_settings_setnum(s.settings, "synth.gain", 0.5);
+    fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);  // the kit's lock guards it
+    fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
+    s.synth = new_fluid_synth(s.settings);
+    const int error = !s.synth                                                           ? SK_ERR_NO_SYNTH
+                      : fluid_synth_sfload(s.synth, font.c_str(), 1) == FLUID_FAILED ? SK_ERR_NO_SOUNDFONT
+                                                                                       : SK_OK;
+    if (error != SK_OK)
+        synth_free(s);
+    else
+        *out = s;
     return error;
 }
 
-void synth_stop() {
-    if (g_midi.synth) delete_fluid_synth(g_midi.synth);
-    if (g_midi.settings) delete_fluid_settings(g_midi.settings);
-    g_midi.synth = nullptr;
+// With the lock held: puts a synthesizer in, or takes the one there out.
+void synth_install(Synth s) {
+    g_midi.settings = s.settings;
+    g_midi.synth = s.synth;
+}
+
+Synth synth_take() {
+    Synth s{g_midi.settings, g_midi.synth};
     g_midi.settings = nullptr;
+    g_midi.synth = nullptr;
+    return s;
 }
 
 bool synth_up() { return g_midi.synth != nullptr; }
 #else
 void send(const SkMidiEvent&) {}
 void silence() {}
-int synth_start(int) { return SK_ERR_NO_SYNTH; }
-void synth_stop() {}
+struct Synth {};
+void synth_free(Synth) {}
+int synth_make(int, Synth*) { return SK_ERR_NO_SYNTH; }
+void synth_install(Synth) {}
+Synth synth_take() { return Synth{}; }
 bool synth_up() { return false; }
 #endif
 
@@ -263,20 +282,20 @@ int sk_midi_init_driver(int32_t driver_id, const SkMidiHardware* hardware, const
     // The first driver opens the output and starts the synthesizer.
     const int rate = sk_output_acquire(kDefaultRate, 1024);
     if (rate <= 0) return SK_ERR_NO_OUTPUT;
-    int error = SK_OK;
-    {
-        std::lock_guard lock(g_lock);
-        error = synth_start(rate);
-        if (error == SK_OK) {
-            g_midi.rate = rate;
-            g_midi.drivers[0] = Driver{true, driver_id, 0, 0};
-            g_midi.drivers_up = 1;
-            g_midi.master = 127;
-            *out_driver = 1;
-        }
+    Synth synth;
+    const int error = synth_make(rate, &synth);
+    if (error != SK_OK) {
+        sk_output_release();
+        return error;
     }
-    if (error != SK_OK) sk_output_release();
-    return error;
+    std::lock_guard lock(g_lock);
+    synth_install(synth);
+    g_midi.rate = rate;
+    g_midi.drivers[0] = Driver{true, driver_id, 0, 0};
+    g_midi.drivers_up = 1;
+    g_midi.master = 127;
+    *out_driver = 1;
+    return SK_OK;
 }
 
 int sk_midi_reset_driver(int32_t driver) {
@@ -289,6 +308,7 @@ int sk_midi_reset_driver(int32_t driver) {
 }
 
 int sk_midi_uninit_driver(int32_t driver, int) {
+    Synth synth;
     {
         std::lock_guard lock(g_lock);
         Driver* d = driver_of(driver);
@@ -296,8 +316,9 @@ int sk_midi_uninit_driver(int32_t driver, int) {
         *d = Driver{};
         if (--g_midi.drivers_up > 0) return SK_OK;
         stop_playing();
-        synth_stop();
+        synth = synth_take();
     }
+    synth_free(synth);
     sk_output_release();
     return SK_OK;
 }
