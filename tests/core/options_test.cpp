@@ -113,22 +113,33 @@ TEST_F(OptionsFiles, FieldsOutOfRange) {
          "0 1 1 1 3.5 nan -0.1 0.75 1 inf 0 0 0 0 0 0 0 0 0 nan x",
          "0 1 1 1 0.500000 0.500000 0.500000 0.750000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 x",
          true},
+        // Written back with "%lf", a huge scale would make a line of hundreds of digits.
+        {"a joystick scale too large to write back",
+         "0 1 1 1 0.5 0.5 0.5 0.75 1 1e300 0 0 -2e9 0 0 0 0 0 0 0.1 x",
+         "0 1 1 1 0.500000 0.500000 0.500000 0.750000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 x",
+         true},
         {"a 15-character name is cut to 11",
          "0 1 1 1 0.5 0.5 0.5 0.5 1 0 0 0 0 0 0 0 0 0 0 0.1 Fifteen~Chars~~",
          "0 1 1 1 0.500000 0.500000 0.500000 0.500000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 "
          "Fifteen~Cha",
          false},
     };
+    // A refused value is said in the log, and the player's own file is kept
+    // as .bad beside the one written back.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("varno.opt", c.file);
+        std::filesystem::remove("varno.opt.bad");
         log();
         std::filesystem::remove("Disp_Err.err");
         ASSERT_EQ(opt_read(), 1);
         EXPECT_EQ(!log().empty(), c.logged) << log();
         ASSERT_EQ(opt_write(), 1);
         EXPECT_EQ(dir.read("varno.opt"), c.written);
-        EXPECT_FALSE(std::filesystem::exists("varno.opt.bad"));
+        EXPECT_EQ(std::filesystem::exists("varno.opt.bad"), c.logged);
+        if (c.logged) {
+            EXPECT_EQ(dir.read("varno.opt.bad"), c.file);
+        }
     }
     EXPECT_EQ(std::strlen(g_options.player_name), 11u);
 }

@@ -382,7 +382,8 @@ TEST_F(ResTest, DamagedEntriesAreRefused) {
 }
 
 // Scripts stored as resources: with the terminator among their bytes, without
-// it, and a resource of another type, which is never read as text.
+// it, with a NUL inside (an error where it stands), and a resource of another
+// type, which is never read as text.
 int g_shown = 0;
 int show(ScriptState*, int16_t argc, char** argv) {
     g_shown += argc == 1 && std::strcmp(argv[0], "hi") == 0;
@@ -401,7 +402,7 @@ TEST_F(ResTest, ScriptsRunFromTextResources) {
     EXPECT_EQ(g_shown, 1);
     EXPECT_EQ(script_run_resource("NoNul", nullptr, kShow, 1), SCRIPT_OK);
     EXPECT_EQ(g_shown, 3);
-    EXPECT_EQ(script_run_resource("Copy", nullptr, kShow, 1), SCRIPT_OK);
+    EXPECT_EQ(script_run_resource("Copy", nullptr, kShow, 1), SCRIPT_COMPILE_ERROR);
     EXPECT_EQ(g_shown, 4);
     EXPECT_EQ(script_run_resource("Image", nullptr, kShow, 1), SCRIPT_NO_RESOURCE);
     EXPECT_EQ(script_run_resource("Nothing", nullptr, kShow, 1), SCRIPT_NO_RESOURCE);

@@ -75,7 +75,9 @@ TEST_F(ScriptTest, Grammar) {
         {"FOO (a)\nFAIL (x)\nFOO (never)\nENDSCRIPT", SCRIPT_COMPILE_ERROR, {{"a"}, {"x"}}},
         {"ENDSCRIPT\nFOO (not run)", SCRIPT_OK, {}},
         {"FOO (tab\tinside,\r\n  next line)\r\nENDSCRIPT", SCRIPT_OK, {{"tab\tinside", "next line"}}},
-        {"FOO (unclosed", SCRIPT_OK, {{"unclosed"}}},
+        // A statement cut short never runs as if it were whole.
+        {"FOO (unclosed", SCRIPT_COMPILE_ERROR, {}},
+        {"FOO (a)\nFOO (b, c", SCRIPT_COMPILE_ERROR, {{"a"}}},
     };
     for (const GrammarCase& c : cases) {
         SCOPED_TRACE(c.text);

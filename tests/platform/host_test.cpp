@@ -71,7 +71,7 @@ TEST(HostFiles, WholeFileWritesAndBadKeeping) {
     EXPECT_EQ(dir.read("Input.scr"), "new");  // the existing file is replaced, its name kept
     EXPECT_TRUE(host_keep_bad("input.scr"));
     EXPECT_EQ(dir.read("Input.scr.bad"), "new");
-    EXPECT_FALSE(host_file_exists("input.scr"));
+    EXPECT_EQ(dir.read("Input.scr"), "new");  // a copy: the file stays until a new one replaces it
     EXPECT_FALSE(host_write_file("missing\\x.opt", "a", 1));
     for (auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);  // no temporary left
