@@ -123,20 +123,20 @@ int team_load(Team* team, int index, int count) {
 }
 
 int team_create_players(Team* team) {
-    char name[16];
     for (uint32_t j = 0; j < team->player_count; ++j) {
         if (team->players[j]) continue;
+        if (!team->cycle_script[0]) {
+            char name[16];
+            team_script_name(team->slot, name, sizeof name);
+            err_log(kCaption, (std::string(name) + " names no cycle script (its player line is missing)").c_str());
+            return -1;
+        }
         auto* p = static_cast<Player*>(mem_try_get(sizeof(Player)));
         if (!p) {
             err_log("team", "Out of memory error while initializing player.");
             return 0;
         }
         team->players[j] = p;
-        if (!team->cycle_script[0]) {
-            team_script_name(team->slot, name, sizeof name);
-            err_log(kCaption, (std::string(name) + " names no cycle script (its player line is missing)").c_str());
-            return -1;
-        }
         if (player_init_cycle(p, team->slot, static_cast<int>(j), team->cycle_script) < 0) return -1;
         p->team = team;
         const char* script = net_game() ? team->ai_script_net : (j == 0 ? team->ai_script_lead : team->ai_script_others);

@@ -144,6 +144,7 @@ int cmd_world(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     const double scale = script_arg_real(argv[2]);
+    if (state->bad_number) return 0;
     // Degrees per unit of the surface divide by the scale.
     if (!(scale > 0.0)) {
         err_log(kFile, "scale must be above 0 in world command");
@@ -151,7 +152,7 @@ int cmd_world(ScriptState* state, int16_t argc, char** argv) {
     }
     world->scale = scale;
     for (int i = 0; i < 3; ++i) world->background[i] = static_cast<float>(script_arg_real(argv[3 + i]));
-    if (!read_scenes(world, argv)) return 0;
+    if (!read_scenes(world, argv) || state->bad_number) return 0;
     if (world->light_count > 0) {
         world->lights = static_cast<Light**>(mem_try_get(static_cast<int>(world->light_count * sizeof(Light*))));
         if (!world->lights) {
@@ -195,6 +196,7 @@ int cmd_world_counts(ScriptState* state, int16_t argc, char** argv) {
     }
     uint32_t counts[5];
     for (int i = 0; i < 5; ++i) counts[i] = static_cast<uint32_t>(script_arg_int(argv[i]));
+    if (state->bad_number) return 0;  // nothing is allocated for a refused count
     if (counts[0] > WORLD_MAX_TEAMS || counts[1] > WORLD_MAX_BALLS || counts[2] > WORLD_MAX_GOALS ||
         counts[3] > WORLD_MAX_FACEOFFS || counts[4] > WORLD_MAX_POWER) {
         err_log(kFile, "too large a count in world_counts");

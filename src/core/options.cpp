@@ -226,12 +226,17 @@ int opt_read() {
     } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         err_log("Options", (path + " is empty; using the defaults").c_str());
         g_options_file = OptFile::Fresh;
-    } else if (const size_t nul = nul_in(text); nul != std::string::npos) {
-        err_log("Options", (path + " holds a NUL byte at byte " + std::to_string(nul) + "; using the defaults").c_str());
-        g_options_file = OptFile::Bad;
-    } else if (Scanner s{text.c_str()}; !read_fields(s, path, &failed)) {
-        log_field("Options", "Field %d of %s is missing or unreadable; using the defaults from there", failed, path);
-        g_options_file = OptFile::Bad;
+    } else {
+        // A NUL byte ends what can be read, as the end of a short file would.
+        if (const size_t nul = nul_in(text); nul != std::string::npos) {
+            err_log("Options", (path + " holds a NUL byte at byte " + std::to_string(nul)).c_str());
+            g_options_file = OptFile::Bad;
+        }
+        if (Scanner s{text.c_str()}; !read_fields(s, path, &failed)) {
+            log_field("Options", "Field %d of %s is missing or unreadable; using the defaults from there", failed,
+                      path);
+            g_options_file = OptFile::Bad;
+        }
     }
     if (g_field_refused && g_options_file == OptFile::Read) g_options_file = OptFile::Bad;
     Options& o = g_options;
