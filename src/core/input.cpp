@@ -57,14 +57,8 @@ constexpr const char* kDefaultScript = "DefaultInputScript";
 constexpr int kChordA = 29;
 constexpr int kChordB = 37;
 
-// What start-up found in "input.scr", which decides what shut-down does with it.
-enum class ScriptFile {
-    Fresh,  // missing or empty: written at shut-down
-    Read,   // read whole: written at shut-down
-    Bad,    // stopped on an error: kept as input.scr.bad, then replaced
-    Keep,   // there but unreadable: left alone, not written
-};
-ScriptFile g_script_file = ScriptFile::Fresh;
+// What start-up found in "input.scr" (a file that stopped on an error is Bad).
+UserFile g_script_file = UserFile::Fresh;
 
 // The device readings of this poll.
 struct Readings {
@@ -435,29 +429,29 @@ int input_init() {
     host_remove_stale_temps(path);
     ScriptError error;
     const uint8_t result = script_run_file(path.c_str(), nullptr, input_commands, INPUT_COMMAND_COUNT, &error);
-    g_script_file = ScriptFile::Read;
+    g_script_file = UserFile::Read;
     if (result == SCRIPT_NO_FILE && error.unreadable) {
         err_log("Input setup", ("Couldn't read " + path + " (" + error.detail + "); using " + kDefaultScript +
                                 ", and the file is left as it is")
                                    .c_str());
-        g_script_file = ScriptFile::Keep;
+        g_script_file = UserFile::Keep;
     } else if (result == SCRIPT_NO_FILE) {
-        g_script_file = ScriptFile::Fresh;
+        g_script_file = UserFile::Fresh;
     } else if (result != SCRIPT_OK) {
         // The bindings read before the error stay; the file is kept aside when
         // it is written back.
-        g_script_file = ScriptFile::Bad;
+        g_script_file = UserFile::Bad;
         err_log("Input setup", ("Stopped reading " + path + " at an error (" + script_error_line(error) +
                                 "); its bindings before it are used")
                                    .c_str());
     }
     if (input_actions.count == 0 && result != SCRIPT_NO_FILE) {
         // Without a binding not even the quit key works.
-        if (g_script_file == ScriptFile::Read) {
+        if (g_script_file == UserFile::Read) {
             std::string text;
             host_read_file(path, SCRIPT_MAX_FILE_BYTES, &text);
             const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
-            g_script_file = blank ? ScriptFile::Fresh : ScriptFile::Bad;
+            g_script_file = blank ? UserFile::Fresh : UserFile::Bad;
         }
         err_log("Input setup", (path + " holds no binding; using " + kDefaultScript).c_str());
     }
@@ -492,22 +486,7 @@ std::string input_script_text() {
 }
 
 int input_write_script() {
-    const std::string path = input_path();
-    if (g_script_file == ScriptFile::Keep) return 0;  // the user's file, never read, stays as it is
-    std::string why;
-    if (g_script_file == ScriptFile::Bad) {
-        if (!host_keep_bad(path, &why)) {
-            err_log("Input setup", ("Couldn't keep " + path + " as " + path + ".bad (" + why + "); " + path +
-                                    " is left as it is")
-                                       .c_str());
-            return 0;
-        }
-        g_script_file = ScriptFile::Read;
-    }
-    const std::string text = input_script_text();
-    if (host_write_file(path, text.data(), text.size(), &why)) return 1;
-    err_log("Input setup", ("Couldn't write " + path + ": " + why).c_str());
-    return 0;
+    return opt_write_user_file(input_path(), &g_script_file, input_script_text(), "Input setup");
 }
 
 void input_shutdown() {

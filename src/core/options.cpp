@@ -27,14 +27,7 @@ constexpr const char* kOptionsFile = "varno.opt";
 constexpr const char* kConfigFile = "varno.cfg";
 constexpr size_t kMaxFileBytes = 64 * 1024;  // both files are one short line
 
-// What start-up found in "varno.opt", which decides what shut-down does with it.
-enum class OptFile {
-    Fresh,  // missing or empty: written at shut-down
-    Read,   // read whole: written at shut-down
-    Bad,    // damaged: kept as varno.opt.bad, then replaced
-    Keep,   // there but unreadable: left alone, not written
-};
-OptFile g_options_file = OptFile::Fresh;
+UserFile g_options_file = UserFile::Fresh;
 // A field of "varno.opt" was refused and replaced by its default: the file is
 // kept as .bad when it is written back.
 bool g_field_refused = false;
@@ -212,33 +205,33 @@ int opt_read() {
     std::string text, why;
     const HostRead got = host_read_file(path, kMaxFileBytes, &text, &why);
     int failed = 0;
-    g_options_file = OptFile::Read;
+    g_options_file = UserFile::Read;
     g_field_refused = false;
     if (got == HostRead::Missing) {
-        g_options_file = OptFile::Fresh;
+        g_options_file = UserFile::Fresh;
     } else if (got == HostRead::Unreadable) {
         err_log("Options", ("Couldn't read " + path + " (" + why + "); using the defaults, and the file is left as it is")
                                .c_str());
-        g_options_file = OptFile::Keep;
+        g_options_file = UserFile::Keep;
     } else if (got == HostRead::TooLarge) {
         err_log("Options", ("Couldn't read " + path + ": " + why + "; using the defaults").c_str());
-        g_options_file = OptFile::Bad;
+        g_options_file = UserFile::Bad;
     } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         err_log("Options", (path + " is empty; using the defaults").c_str());
-        g_options_file = OptFile::Fresh;
+        g_options_file = UserFile::Fresh;
     } else {
         // A NUL byte ends what can be read, as the end of a short file would.
         if (const size_t nul = nul_in(text); nul != std::string::npos) {
             err_log("Options", (path + " holds a NUL byte at byte " + std::to_string(nul)).c_str());
-            g_options_file = OptFile::Bad;
+            g_options_file = UserFile::Bad;
         }
         if (Scanner s{text.c_str()}; !read_fields(s, path, &failed)) {
             log_field("Options", "Field %d of %s is missing or unreadable; using the defaults from there", failed,
                       path);
-            g_options_file = OptFile::Bad;
+            g_options_file = UserFile::Bad;
         }
     }
-    if (g_field_refused && g_options_file == OptFile::Read) g_options_file = OptFile::Bad;
+    if (g_field_refused && g_options_file == UserFile::Read) g_options_file = UserFile::Bad;
     Options& o = g_options;
     o.joystick_present = 0;
     if (o.control_kind == OPT_CONTROL_JOYSTICK) {
@@ -251,21 +244,24 @@ int opt_read() {
     return 1;
 }
 
-int opt_write() {
-    const std::string path = options_path();
-    if (g_options_file == OptFile::Keep) return 0;  // the user's file, never read, stays as it is
+int opt_write_user_file(const std::string& path, UserFile* state, const std::string& text, const char* caption) {
+    if (*state == UserFile::Keep) return 0;
     std::string why;
-    if (g_options_file == OptFile::Bad) {
-        // The user's lines survive as NAME.bad; without that copy the file is
-        // not replaced.
+    if (*state == UserFile::Bad) {
         if (!host_keep_bad(path, &why)) {
-            err_log("Options", ("Couldn't keep " + path + " as " + path + ".bad (" + why + "); " + path +
-                                " is left as it is")
-                                   .c_str());
+            err_log(caption, ("Couldn't keep " + path + " as " + path + ".bad (" + why + "); " + path +
+                              " is left as it is")
+                                 .c_str());
             return 0;
         }
-        g_options_file = OptFile::Read;
+        *state = UserFile::Read;
     }
+    if (host_write_file(path, text.data(), text.size(), &why)) return 1;
+    err_log(caption, ("Couldn't write " + path + ": " + why).c_str());
+    return 0;
+}
+
+int opt_write() {
     const Options& o = g_options;
     std::string name(o.player_name);
     for (char& c : name)
@@ -284,9 +280,7 @@ int opt_write() {
     std::string line(static_cast<size_t>(length) + 1, '\0');
     format(line.data(), line.size());
     line.resize(static_cast<size_t>(length));
-    if (host_write_file(path, line.data(), line.size(), &why)) return 1;
-    err_log("Options", ("Couldn't write " + path + ": " + why).c_str());
-    return 0;
+    return opt_write_user_file(options_path(), &g_options_file, line, "Options");
 }
 
 int input_read_config() {

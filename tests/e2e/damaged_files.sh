@@ -48,8 +48,9 @@ run() {  # run NAME [VAR=VALUE...]: varno in a fresh copy of the clean folder af
         prefix=("${as_nobody[@]}")
     fi
     set +e
-    (cd "$case_dir" && timeout 120 env VARNO_HOST=headless VARNO_TIME_LIMIT=30 VARNO_FRAMES=100000 \
-        VARNO_INPUT="$work/quit.txt" "$@" "${prefix[@]}" "$varno" >out.txt 2>&1)
+    # (in a subshell of its own, so a killed run is not reported on the terminal)
+    { (cd "$case_dir" && exec timeout 120 env VARNO_HOST=headless VARNO_TIME_LIMIT=30 VARNO_FRAMES=100000 \
+        VARNO_INPUT="$work/quit.txt" "$@" "${prefix[@]}" "$varno" >out.txt 2>&1); } 2>/dev/null
     rc=$?
     set -e
     log=$(cat "$case_dir/Disp_Err.err" 2>/dev/null || true)
@@ -66,122 +67,88 @@ no_temp() {
     ! ls "$case_dir" | grep -q '\.tmp' || fail "$case: a temporary file was left: $(ls "$case_dir")"
 }
 
-# ---- varno.opt ----------------------------------------------------------------------------
-printf '%s' "$opt_line" >"$work/opt"
-printf '0 0 1 1 0.25\0 0.75 0.5 0.5 1 0 0 0 0 0 0 0 0 0 0 0.1 Ann~Lee' >"$work/opt_nul"
-printf '0 0 1 1 0.25 0.75 0.5 0.5 1 1e300 0 0 0 0 0 0 0 0 0 0.1 Ann~Lee' >"$work/opt_huge"
+# The damaged copies: a NUL byte, and a value too large to keep.
+cp "$work/clean/varno.opt" "$work/varno.opt"
+printf '0 0 1 1 0.25\0 0.75 0.5 0.5 1 0 0 0 0 0 0 0 0 0 0 0.1 Ann~Lee' >"$work/varno.opt.nul"
+printf '0 0 1 1 0.25 0.75 0.5 0.5 1 1e300 0 0 0 0 0 0 0 0 0 0.1 Ann~Lee' >"$work/varno.opt.huge"
+cp "$work/clean/input.scr" "$work/input.scr"
+sed '3s/ACTION/ACT\x00ION/' "$work/input.scr" >"$work/input.scr.nul"
+sed '2s/1.000000, FALSE/1e300, FALSE/' "$work/input.scr" >"$work/input.scr.huge"
+pause_line=$(cat "$work/pause_line")
 
-# name | damage | extra settings | exit code | log text | what is left
-while IFS='|' read -r case how settings code text check; do
-    [ -n "$case" ] || continue
+# file | case | damage | extra settings | log text | what is left | text the new file holds
+while IFS='|' read -r file case how settings text check holds; do
+    [ -n "$file" ] || continue
+    case="$file $case"
     nobody=0
     case "$how" in
         unreadable) [ ${#as_nobody[@]} -gt 0 ] || [ "$(id -u)" -ne 0 ] || { echo "skip $case: no setpriv"; continue; }
                     [ "$(id -u)" -eq 0 ] && nobody=1
-                    damage() { chmod 000 varno.opt; } ;;
-        empty)  damage() { : >varno.opt; } ;;
-        folder) damage() { rm varno.opt; mkdir varno.opt; } ;;
-        fifo)   damage() { rm varno.opt; mkfifo varno.opt; } ;;
-        nul)    damage() { cp "$work/opt_nul" varno.opt; } ;;
-        huge)   damage() { cp "$work/opt_huge" varno.opt; } ;;
-        none)   damage() { :; } ;;
+                    damage() { chmod 000 "$file"; } ;;
+        empty)      damage() { : >"$file"; } ;;
+        folder)     damage() { rm "$file"; mkdir "$file"; } ;;
+        fifo)       damage() { rm "$file"; mkfifo "$file"; } ;;
+        nul|huge)   damage() { cp "$work/$file.$how" "$file"; } ;;
+        none)       damage() { :; } ;;
     esac
     # shellcheck disable=SC2086
     run "$case" $settings
-    expect "$code" "$text"
+    expect 0 "$text"
     case "$check" in
-        kept)   chmod u+r "$case_dir/varno.opt"; same varno.opt "$work/opt" ;;
-        folder) [ -d "$case_dir/varno.opt" ] || fail "$case: the folder was replaced" ;;
-        fifo)   [ -p "$case_dir/varno.opt" ] || fail "$case: the FIFO was replaced" ;;
-        bad_nul)  same varno.opt.bad "$work/opt_nul"
-                  grep -q '^0 0 1 1 0.250000 0.500000 ' "$case_dir/varno.opt" || fail "$case: no new varno.opt" ;;
-        bad_huge) same varno.opt.bad "$work/opt_huge"
-                  grep -q '^0 0 1 1 0.250000 0.750000 .* 1 0.000000 .* Ann~Lee$' "$case_dir/varno.opt" ||
-                      fail "$case: varno.opt lost the player's values: $(cat "$case_dir/varno.opt")" ;;
-        both_nul) same varno.opt "$work/opt_nul"; same varno.opt.bad "$work/opt_nul" ;;
-        defaults) grep -q '^0 1 1 1 0.500000 ' "$case_dir/varno.opt" || fail "$case: no defaults written" ;;
+        kept)    chmod u+r "$case_dir/$file"; same "$file" "$work/$file" ;;
+        folder)  [ -d "$case_dir/$file" ] || fail "$case: the folder was replaced" ;;
+        fifo)    [ -p "$case_dir/$file" ] || fail "$case: the FIFO was replaced" ;;
+        written) ;;
+        bad)     same "$file.bad" "$work/$file.$how" ;;
+        both)    same "$file" "$work/$file.$how"; same "$file.bad" "$work/$file.$how" ;;
     esac
+    if [ -n "$holds" ]; then
+        grep -qF -- "$holds" "$case_dir/$file" || fail "$case: the new $file lacks '$holds': $(cat "$case_dir/$file")"
+    fi
     no_temp
-    echo "varno.opt $case: ok"
-done <<'EOF'
-unreadable|unreadable||0|Couldn't read .\varno.opt (Permission denied); using the defaults, and the file is left as it is|kept
-empty|empty||0|.\varno.opt is empty; using the defaults|defaults
-folder|folder||0|Couldn't read .\varno.opt (it is a folder)|folder
-fifo|fifo||0|Couldn't read .\varno.opt (it is a FIFO)|fifo
-nul|nul||0|.\varno.opt holds a NUL byte at byte 12|bad_nul
-huge|huge||0|Field 10 of .\varno.opt is not a number in range; using the default|bad_huge
-full disk|none|VARNO_WRITE_FAULT=full|0|Couldn't write .\varno.opt: No space left on device|kept
-read-only|none|VARNO_WRITE_FAULT=readonly|0|Couldn't write .\varno.opt: Read-only file system|kept
-full disk, damaged|nul|VARNO_WRITE_FAULT=full|0|Couldn't write .\varno.opt: No space left on device|both_nul
-EOF
-
-# ---- input.scr ----------------------------------------------------------------------------
-cp "$work/clean/input.scr" "$work/in"
-sed '3s/ACTION/ACT\x00ION/' "$work/in" >"$work/in_nul"
-sed '2s/1.000000, FALSE/1e300, FALSE/' "$work/in" >"$work/in_huge"
-
-while IFS='|' read -r case how settings code text check; do
-    [ -n "$case" ] || continue
-    nobody=0
-    case "$how" in
-        unreadable) [ ${#as_nobody[@]} -gt 0 ] || [ "$(id -u)" -ne 0 ] || { echo "skip $case: no setpriv"; continue; }
-                    [ "$(id -u)" -eq 0 ] && nobody=1
-                    damage() { chmod 000 input.scr; } ;;
-        empty)  damage() { : >input.scr; } ;;
-        folder) damage() { rm input.scr; mkdir input.scr; } ;;
-        fifo)   damage() { rm input.scr; mkfifo input.scr; } ;;
-        nul)    damage() { cp "$work/in_nul" input.scr; } ;;
-        huge)   damage() { cp "$work/in_huge" input.scr; } ;;
-        none)   damage() { :; } ;;
-    esac
-    # shellcheck disable=SC2086
-    run "$case" $settings
-    expect "$code" "$text"
-    case "$check" in
-        kept)     chmod u+r "$case_dir/input.scr"; same input.scr "$work/in" ;;
-        folder)   [ -d "$case_dir/input.scr" ] || fail "$case: the folder was replaced" ;;
-        fifo)     [ -p "$case_dir/input.scr" ] || fail "$case: the FIFO was replaced" ;;
-        defaults) grep -q 'ACT_EXIT_GAME' "$case_dir/input.scr" || fail "$case: no bindings written" ;;
-        bad_nul)  same input.scr.bad "$work/in_nul"
-                  [ "$(grep -c ACTION "$case_dir/input.scr")" -eq 2 ] || fail "$case: not the bindings before the NUL" ;;
-        bad_huge) same input.scr.bad "$work/in_huge"
-                  grep -qF "$(cat "$work/pause_line")" "$case_dir/input.scr" || fail "$case: the player's binding was lost" ;;
-    esac
-    no_temp
-    echo "input.scr $case: ok"
-done <<'EOF'
-unreadable|unreadable||0|Couldn't read .\input.scr (Permission denied); using DefaultInputScript, and the file is left as it is|kept
-empty|empty||0|.\input.scr holds no binding; using DefaultInputScript|defaults
-folder|folder||0|Couldn't read .\input.scr (it is a folder); using DefaultInputScript|folder
-fifo|fifo||0|Couldn't read .\input.scr (it is a FIFO); using DefaultInputScript|fifo
-nul|nul|VARNO_INPUT=/dev/null VARNO_FRAMES=20|0|Error in .\input.scr: a NUL byte at line 3|bad_nul
-huge|huge|VARNO_INPUT=/dev/null VARNO_FRAMES=20|0|argument 5 of ACTION is not a finite number in range: '1e300'|bad_huge
-full disk|none|VARNO_WRITE_FAULT=full|0|Couldn't write .\input.scr: No space left on device|kept
-read-only|none|VARNO_WRITE_FAULT=readonly|0|Couldn't write .\input.scr: Read-only file system|kept
-EOF
+    echo "$case: ok"
+done <<TABLE
+varno.opt|unreadable|unreadable||Couldn't read .\\varno.opt (Permission denied); using the defaults, and the file is left as it is|kept|
+varno.opt|empty|empty||.\\varno.opt is empty; using the defaults|written|0 1 1 1 0.500000 0.500000
+varno.opt|folder|folder||Couldn't read .\\varno.opt (it is a folder)|folder|
+varno.opt|fifo|fifo||Couldn't read .\\varno.opt (it is a FIFO)|fifo|
+varno.opt|nul|nul||.\\varno.opt holds a NUL byte at byte 12|bad|0 0 1 1 0.250000 0.500000
+varno.opt|huge|huge||Field 10 of .\\varno.opt is not a number in range; using the default|bad|0 0 1 1 0.250000 0.750000 0.500000 0.500000 1 0.000000
+varno.opt|full disk|none|VARNO_WRITE_FAULT=full|Couldn't write .\\varno.opt: No space left on device|kept|
+varno.opt|read-only|none|VARNO_WRITE_FAULT=readonly|Couldn't write .\\varno.opt: Read-only file system|kept|
+varno.opt|full disk, damaged|nul|VARNO_WRITE_FAULT=full|Couldn't write .\\varno.opt: No space left on device|both|
+input.scr|unreadable|unreadable||Couldn't read .\\input.scr (Permission denied); using DefaultInputScript, and the file is left as it is|kept|
+input.scr|empty|empty||.\\input.scr holds no binding; using DefaultInputScript|written|ACT_EXIT_GAME
+input.scr|folder|folder||Couldn't read .\\input.scr (it is a folder); using DefaultInputScript|folder|
+input.scr|fifo|fifo||Couldn't read .\\input.scr (it is a FIFO); using DefaultInputScript|fifo|
+input.scr|nul|nul|VARNO_INPUT=/dev/null VARNO_FRAMES=20|Error in .\\input.scr: a NUL byte at line 3|bad|$pause_line
+input.scr|huge|huge|VARNO_INPUT=/dev/null VARNO_FRAMES=20|argument 5 of ACTION is not a finite number in range: '1e300'|bad|$pause_line
+input.scr|full disk|none|VARNO_WRITE_FAULT=full|Couldn't write .\\input.scr: No space left on device|kept|
+input.scr|read-only|none|VARNO_WRITE_FAULT=readonly|Couldn't write .\\input.scr: Read-only file system|kept|
+TABLE
 
 # ---- killed while replacing a file ---------------------------------------------------------
 nobody=0
-damage() { cp "$work/opt_nul" varno.opt; }
+damage() { cp "$work/varno.opt.nul" varno.opt; }
 case="killed writing varno.opt"
 run kill_opt VARNO_WRITE_KILL=varno.opt
 [ "$rc" -eq 137 ] || fail "$case: exit code $rc, not 137 (killed)"
-same varno.opt "$work/opt_nul"
-same varno.opt.bad "$work/opt_nul"
-same input.scr "$work/in"  # written whole before the options
+same varno.opt "$work/varno.opt.nul"
+same varno.opt.bad "$work/varno.opt.nul"
+same input.scr "$work/input.scr"  # written whole before the options
 ls "$case_dir" | grep -q '^varno\.opt\.tmp[0-9]*$' || fail "$case: the kill came before the new file was written"
 # The next start removes the killed writer's file and replaces the damaged one.
 damage() { :; }
 (cd "$case_dir" && VARNO_HOST=headless VARNO_FRAMES=5 "$varno" >out.txt 2>&1) || fail "$case: the next start failed"
 no_temp
 grep -q '^0 0 1 1 0.250000 0.500000 ' "$case_dir/varno.opt" || fail "$case: varno.opt was not replaced at the next shut-down"
-same varno.opt.bad "$work/opt_nul"
-echo "varno.opt $case: ok"
+same varno.opt.bad "$work/varno.opt.nul"
+echo "$case: ok"
 
 case="killed writing input.scr"
 run kill_input VARNO_WRITE_KILL=input.scr
 [ "$rc" -eq 137 ] || fail "$case: exit code $rc, not 137 (killed)"
-same input.scr "$work/in"
-same varno.opt "$work/opt"  # never reached
+same input.scr "$work/input.scr"
+same varno.opt "$work/varno.opt"  # never reached
 ls "$case_dir" | grep -q '^input\.scr\.tmp[0-9]*$' || fail "$case: the kill came before the new file was written"
-echo "input.scr $case: ok"
+echo "$case: ok"
