@@ -11,10 +11,10 @@
 #include "ai/ai.h"
 #include "core/err.h"
 #include "core/game.h"
-#include "model/model_error.h"
 #include "core/mem.h"
 #include "core/startup.h"
 #include "devices/snd.h"
+#include "model/model_error.h"
 #include "platform/kit3d/rw.h"
 
 #include <cstdio>
