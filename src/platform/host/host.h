@@ -147,14 +147,31 @@ enum class HostPathUse { Read, Write };
 // components are refused. Returns false with a reason in *why.
 bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real,
                    std::string* why = nullptr);
-// fopen through host_map_path; null (errno ENOENT or EACCES) when refused.
+// What opening a file for reading found.
+enum class HostRead { Ok, Missing, Unreadable, TooLarge };
+// Opens a regular file for reading, never a folder, FIFO or device (so nothing
+// blocks on opening or reading it); its reads end at the size the file had when
+// it was opened. Null when it cannot: *status says whether the file is missing
+// or there but unreadable, *why says why in words ("Permission denied", "it is
+// a folder").
+FILE* host_open_read(const std::string& dos_name, HostRead* status = nullptr, std::string* why = nullptr);
+// Reads a whole file as host_open_read opens it; a file longer than max_bytes
+// gives TooLarge and no data.
+HostRead host_read_file(const std::string& dos_name, size_t max_bytes, std::string* data, std::string* why = nullptr);
+// fopen through host_map_path; reading ("r", "rb") goes through host_open_read.
+// Null (errno set) when refused.
 FILE* host_fopen(const std::string& dos_name, const char* mode);
 bool host_file_exists(const std::string& dos_name);
-// Writes a whole file through a temporary file beside it, renamed over the
-// target, so a crash never leaves half a file.
-bool host_write_file(const std::string& dos_name, const void* data, size_t size);
-// Keeps a file that failed to parse as NAME.bad (replacing an older .bad).
-bool host_keep_bad(const std::string& dos_name);
+// Writes a whole file through a temporary file beside it (NAME.tmpPID), renamed
+// over the target, so a crash never leaves half a file. False with the reason
+// in *why when it cannot be written; the target is then as it was.
+bool host_write_file(const std::string& dos_name, const void* data, size_t size, std::string* why = nullptr);
+// Keeps a copy of a file that failed to parse as NAME.bad (replacing an older
+// .bad); the file itself stays where it is until a new one is renamed over it.
+bool host_keep_bad(const std::string& dos_name, std::string* why = nullptr);
+// Removes the temporary files (NAME.tmpPID, NAME.bad.tmpPID) that writers of
+// NAME killed before they finished left behind; the number removed.
+int host_remove_stale_temps(const std::string& dos_name);
 
 // ---- state hashes ---------------------------------------------------------
 // Appends a line to the file VARNO_HASH names (a real path, truncated at the
