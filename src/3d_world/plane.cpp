@@ -9,11 +9,11 @@
 #include "3d_world/object.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
-#include "3d_world/script_args.h"
 #include "3d_world/team.h"
 #include "3d_world/world.h"
 #include "core/err.h"
 #include "core/mem.h"
+#include "core/script.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,8 +84,8 @@ int cmd_map(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     PlaneMap* map = script_map(state);
-    if (!map || !arg_finite(argc, argv, 0, 1, kScriptCaption)) return 0;
-    map->base_height = arg_real(argv[0]);
+    if (!map) return 0;
+    map->base_height = script_arg_real(argv[0]);
     if (argc >= 2 && std::strcmp(argv[1], "TRUE") == 0) map->keeps_heading = 1;
     return 1;
 }
@@ -119,17 +119,17 @@ int cmd_gadget_loc(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     PlaneMap* map = script_map(state);
-    if (!map || !arg_finite(argc, argv, 1, 5, kScriptCaption)) return 0;
-    const int index = arg_int(argv[0]);
+    if (!map) return 0;
+    const int index = script_arg_int(argv[0]);
     if (index < 0 || index >= PLANE_GADGET_LOCS) {
         err_log("plane gadget maploc", "bad index");
         return 0;
     }
     PlaneLoc& loc = map->gadget_locs[index];
-    loc.x = arg_real(argv[1]);
-    loc.y = arg_real(argv[2]);
-    loc.z = arg_real(argv[3]);
-    loc.heading = arg_real(argv[4]);
+    loc.x = script_arg_real(argv[1]);
+    loc.y = script_arg_real(argv[2]);
+    loc.z = script_arg_real(argv[3]);
+    loc.heading = script_arg_real(argv[4]);
     return 1;
 }
 

@@ -6,7 +6,6 @@
 #include "3d_world/object.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
-#include "3d_world/script_args.h"
 #include "3d_world/team.h"
 #include "3d_world/torus.h"
 #include "3d_world/tunnel.h"
@@ -15,6 +14,7 @@
 #include "core/err.h"
 #include "core/game.h"
 #include "core/mem.h"
+#include "core/script.h"
 #include "core/startup.h"
 #include "platform/host/host.h"
 #include "platform/kit3d/rw.h"
@@ -72,22 +72,21 @@ int cmd_map(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     // The ring's motion wraps its section number by the count.
-    const int count = arg_int(argv[0]);
+    const int count = script_arg_int(argv[0]);
     if (count < 1 || count > TORUS_MAX_SECTIONS) {
         err_log(kFileCaption, "section count out of range in map command");
         return 0;
     }
-    if (!arg_finite(argc, argv, 1, argc, kFileCaption)) return 0;
-    reader->start = {arg_real(argv[1]), arg_real(argv[2]), arg_real(argv[3])};
-    reader->next_forward = {arg_real(argv[4]), arg_real(argv[5]), arg_real(argv[6])};
-    reader->right = {arg_real(argv[7]), arg_real(argv[8]), arg_real(argv[9])};
+    reader->start = {script_arg_real(argv[1]), script_arg_real(argv[2]), script_arg_real(argv[3])};
+    reader->next_forward = {script_arg_real(argv[4]), script_arg_real(argv[5]), script_arg_real(argv[6])};
+    reader->right = {script_arg_real(argv[7]), script_arg_real(argv[8]), script_arg_real(argv[9])};
     reader->up = vec3_cross(reader->next_forward, reader->right);
     if (math_normalize(&reader->up) < 0.0) {
         err_log(kFileCaption, "forward and right vectors give no up in map command");
         return 0;
     }
-    if (argc >= 11) map->min_around = arg_real(argv[10]);
-    if (argc >= 12) map->max_around = arg_real(argv[11]);
+    if (argc >= 11) map->min_around = script_arg_real(argv[10]);
+    if (argc >= 12) map->max_around = script_arg_real(argv[11]);
     map->sections = static_cast<TorusSection**>(mem_try_get(count * static_cast<int>(sizeof(TorusSection*))));
     if (!map->sections) {
         err_log("Torus map", "Could not allocate space for sections.");
@@ -144,7 +143,7 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
         err_log(kFileCaption, "not enough args in section command");
         return 0;
     }
-    const int index = arg_int(argv[0]);
+    const int index = script_arg_int(argv[0]);
     if (index < 0 || index >= map->count) {
         err_log(kScriptCaption, "Too high a section number");
         return 0;
@@ -153,8 +152,7 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
         err_log(kScriptCaption, "a section described twice");
         return 0;
     }
-    if (!arg_finite(argc, argv, 2, 4, kScriptCaption) || !arg_finite(argc, argv, 5, 6, kScriptCaption)) return 0;
-    const double length = arg_real(argv[2]), twist = arg_real(argv[3]), bend = arg_real(argv[5]);
+    const double length = script_arg_real(argv[2]), twist = script_arg_real(argv[3]), bend = script_arg_real(argv[5]);
     // Motion walks the sections by their lengths; a half turn has no plane to bend in.
     if (!(length > 0.0) || !(std::fabs(bend) < 180.0)) {
         err_log(kScriptCaption, "section length must be above 0 and its bend within -180..180");
@@ -210,14 +208,13 @@ int cmd_map_loc(ScriptState* state, int16_t argc, char** argv) {
         err_log("Torus map script file", "not enough args in map_loc command");
         return 0;
     }
-    if (!arg_finite(argc, argv, 3, argc, kLocCaption)) return 0;
     TorusLoc place = {};
-    place.section = arg_int(argv[2]);
-    place.distance = arg_real(argv[3]);
-    place.around = arg_real(argv[4]);
-    place.heading = arg_real(argv[5]);
+    place.section = script_arg_int(argv[2]);
+    place.distance = script_arg_real(argv[3]);
+    place.around = script_arg_real(argv[4]);
+    place.heading = script_arg_real(argv[5]);
     const char* kind = argv[0];
-    const int index = arg_int(argv[1]);
+    const int index = script_arg_int(argv[1]);
     const bool framed = std::strcmp(kind, "FACEOFF") == 0 || std::strcmp(kind, "GOAL") == 0;
     if (!loc_section_ok(map, place.section, framed)) return 0;
     Vec3 forward, up, centre;

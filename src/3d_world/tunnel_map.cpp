@@ -3,7 +3,6 @@
 // gadgets.
 #include "3d_world/object.h"
 #include "3d_world/player.h"
-#include "3d_world/script_args.h"
 #include "3d_world/team.h"
 #include "3d_world/torus.h"
 #include "3d_world/tunnel.h"
@@ -12,6 +11,7 @@
 #include "core/game.h"
 #include "core/level.h"
 #include "core/mem.h"
+#include "core/script.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,13 +54,13 @@ int cmd_map(ScriptState* state, int16_t argc, char** argv) {
         err_log(kFileCaption, "a second map command");
         return 0;
     }
-    const int count = arg_int(argv[0]);
+    const int count = script_arg_int(argv[0]);
     if (count < 1 || count > TUNNEL_MAX_SECTIONS) {
         err_log(kFileCaption, "section count out of range in map command");
         return 0;
     }
     if (argc >= 2) {
-        const double w = arg_real(argv[1]);
+        const double w = script_arg_real(argv[1]);
         if (!(w > 0.0 && w <= 180.0)) {
             err_log(kFileCaption, "half-width must be above 0 and at most 180 in map command");
             return 0;
@@ -123,7 +123,7 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
     }
     TunnelMap* map = script_map(state);
     if (!map) return 0;
-    const int index = arg_int(argv[0]);
+    const int index = script_arg_int(argv[0]);
     if (index < 0 || index >= map->count) {
         err_log(kScriptCaption, "Too high a section number");
         return 0;
@@ -138,8 +138,7 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
         err_log(kScriptCaption, "a section described before the one it follows");
         return 0;
     }
-    if (!arg_finite(argc, argv, 2, 13, kScriptCaption)) return 0;
-    const double length = arg_real(argv[11]), bend = arg_real(argv[12]);
+    const double length = script_arg_real(argv[11]), bend = script_arg_real(argv[12]);
     // The course bends towards the right vector's side only, by less than a half turn.
     if (!(length > 0.0) || !(bend >= 0.0 && bend < 180.0)) {
         err_log(kScriptCaption, "section length must be above 0 and its bend within 0..180");
@@ -153,12 +152,12 @@ int cmd_section(ScriptState* state, int16_t argc, char** argv) {
         s->clump = clump;
     }
     if (index == 0) {
-        s->start = {arg_real(argv[2]), arg_real(argv[3]), arg_real(argv[4])};
-        s->forward = {arg_real(argv[5]), arg_real(argv[6]), arg_real(argv[7])};
+        s->start = {script_arg_real(argv[2]), script_arg_real(argv[3]), script_arg_real(argv[4])};
+        s->forward = {script_arg_real(argv[5]), script_arg_real(argv[6]), script_arg_real(argv[7])};
     }
     s->length = length;
     s->bend = bend;
-    const Vec3 right = {arg_real(argv[8]), arg_real(argv[9]), arg_real(argv[10])};
+    const Vec3 right = {script_arg_real(argv[8]), script_arg_real(argv[9]), script_arg_real(argv[10])};
     if (!build_section(s, index + 1 < map->count ? map->sections[index + 1] : nullptr, right)) {
         err_log(kScriptCaption, "forward and right vectors give no up in section command");
         return 0;

@@ -157,7 +157,7 @@ TEST_F(Torus, MapScriptFaults) {
         {map + "section (0, NULL, 100, 0, FALSE, 180)", "its bend within -180..180"},
         {map + "section (0, NULL, 100, 0, FALSE, -180)", "its bend within -180..180"},
         {map + "section (0, NULL, 0, 0, FALSE, 0)", "section length must be above 0"},
-        {map + "section (0, NULL, nan, 0, FALSE, 0)", "Error in torus map script: not a number: nan"},
+        {map + "section (0, NULL, nan, 0, FALSE, 0)", "argument 3 of section is not a finite number in range: 'nan'"},
         {"map_loc (TUNNEL, 0, 0, 0, 0, 0)", "Error in Torus map script: Bad section number"},
         {sections + "map_loc (TUNNEL, 0, 2, 0, 0, 0)", "Bad section number"},
         {sections + "map_loc (GADGET, 10, 0, 0, 0, 0)", "Gadget index too high"},

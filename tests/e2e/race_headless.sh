@@ -19,12 +19,12 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$game"/. "$work/game"
 cat >"$work/game/race.scr" <<'EOF'
 game (3)
-level (0, 2, 2, NoSong, NoBank)
+level (0, 2, 2, Song_Arena, INST_ARENA)
 world (0, 0, THREED, world02)
 world (0, 1, THREED, world03)
-level (1, 1, 2, NoSong, NoBank)
+level (1, 1, 2, Song_Arena, INST_ARENA)
 world (1, 0, THREED, world00)
-level (2, 1, 2, NoSong, NoBank)
+level (2, 1, 2, Song_Arena, INST_ARENA)
 world (2, 0, THREED, world00)
 ENDSCRIPT
 EOF
