@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -71,7 +72,9 @@ std::vector<Statement> read_script(const std::string& path) {
     return out;
 }
 
-double num(const Statement& st, size_t i) { return i < st.args.size() ? std::strtod(st.args[i].c_str(), nullptr) : 0.0; }
+double num(const Statement& st, size_t i) {
+    return i < st.args.size() ? std::strtod(st.args[i].c_str(), nullptr) : 0.0;
+}
 
 // ---- Textures: 64 x 64 colour-mapped BMP files ----------------------------------------------------
 
@@ -283,7 +286,8 @@ void torus(const std::string& maps, const std::string& out) {
     }
 }
 
-// A postfix program of the function language, evaluated at x.
+// A postfix program of the function language, evaluated at x (the game's
+// own evaluator is in src/3d_world/func.cpp).
 double evaluate(const std::vector<std::string>& words, double x) {
     std::vector<double> s;
     auto pop = [&s] {
@@ -296,18 +300,25 @@ double evaluate(const std::vector<std::string>& words, double x) {
         return v;
     };
     for (const std::string& w : words) {
-        if (w == "X") { s.push_back(x); continue; }
-        if (w == "SQR") { const double r = pop(); s.push_back(r * r); continue; }
-        if (w == "SQRT") { s.push_back(std::sqrt(pop())); continue; }
-        if (w == "SIN") { s.push_back(std::sin(pop() * kDeg)); continue; }
-        if (w == "COS") { s.push_back(std::cos(pop() * kDeg)); continue; }
-        if (w == "TAN") { s.push_back(std::tan(pop() * kDeg)); continue; }
-        if (w == "ADD" || w == "SUB" || w == "MULT" || w == "DIV" || w == "POW") {
+        if (w == "X") {
+            s.push_back(x);
+        } else if (w == "SQR" || w == "SQRT" || w == "SIN" || w == "COS" || w == "TAN") {
+            const double r = pop();
+            s.push_back(w == "SQR"    ? r * r
+                        : w == "SQRT" ? std::sqrt(r)
+                        : w == "SIN"  ? std::sin(r * kDeg)
+                        : w == "COS"  ? std::cos(r * kDeg)
+                                      : std::tan(r * kDeg));
+        } else if (w == "ADD" || w == "SUB" || w == "MULT" || w == "DIV" || w == "POW") {
             const double r = pop(), l = pop();
-            s.push_back(w == "ADD" ? l + r : w == "SUB" ? l - r : w == "MULT" ? l * r : w == "DIV" ? l / r : std::pow(l, r));
-            continue;
+            s.push_back(w == "ADD"    ? l + r
+                        : w == "SUB"  ? l - r
+                        : w == "MULT" ? l * r
+                        : w == "DIV"  ? l / r
+                                      : std::pow(l, r));
+        } else {
+            s.push_back(std::strtod(w.c_str(), nullptr));
         }
-        s.push_back(std::strtod(w.c_str(), nullptr));
     }
     return s.empty() ? 0.0 : s.back();
 }

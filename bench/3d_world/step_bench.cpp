@@ -169,7 +169,8 @@ struct Match {
         p->magnet = magnet_new();
         p->obj.clump = rw_clump_create(4, 1);
         Clump* part = rw_clump_create(4, 1);
-        for (int k = 0; k < 3; ++k) rw_clump_add_vertex(part, static_cast<RwReal>(k), static_cast<RwReal>(k == 1), 0.0f);
+        for (int k = 0; k < 3; ++k)
+            rw_clump_add_vertex(part, static_cast<RwReal>(k), static_cast<RwReal>(k == 1), 0.0f);
         const int face[3] = {1, 2, 3};
         rw_clump_add_polygon(part, 3, face);
         rw_clump_set_tag(part, 2);
