@@ -11,26 +11,7 @@
 
 namespace {
 
-bool parse_when(const std::string& w, HostInputEvent* e) {
-    if (w.empty()) return false;
-    const char* s = w.c_str();
-    char* end = nullptr;
-    errno = 0;
-    if (s[0] == 'f') {
-        unsigned long long n = std::strtoull(s + 1, &end, 10);
-        if (end == s + 1 || *end || errno) return false;
-        e->at_frame = true;
-        e->when = n;
-        return true;
-    }
-    double v = std::strtod(s, &end);
-    if (end == s || errno || !(v >= 0.0) || v > 1e9) return false;
-    std::string unit = end;
-    if (unit.empty() || unit == "ms") e->when = static_cast<uint64_t>(v * 1000.0);
-    else if (unit == "s") e->when = static_cast<uint64_t>(v * 1e6);
-    else return false;
-    return true;
-}
+bool parse_when(const std::string& w, HostInputEvent* e) { return host_input_time_parse(w, &e->at_frame, &e->when); }
 
 bool parse_int(const std::string& t, int lo, int hi, int* out) {
     if (t.empty()) return false;
@@ -50,6 +31,28 @@ bool parse_updown(const std::string& t, bool* down) {
 }
 
 }  // namespace
+
+bool host_input_time_parse(const std::string& w, bool* at_frame, uint64_t* when) {
+    if (w.empty()) return false;
+    const char* s = w.c_str();
+    char* end = nullptr;
+    errno = 0;
+    if (s[0] == 'f') {
+        unsigned long long n = std::strtoull(s + 1, &end, 10);
+        if (end == s + 1 || *end || errno) return false;
+        *at_frame = true;
+        *when = n;
+        return true;
+    }
+    double v = std::strtod(s, &end);
+    if (end == s || errno || !(v >= 0.0) || v > 1e9) return false;
+    std::string unit = end;
+    if (unit.empty() || unit == "ms") *when = static_cast<uint64_t>(v * 1000.0);
+    else if (unit == "s") *when = static_cast<uint64_t>(v * 1e6);
+    else return false;
+    *at_frame = false;
+    return true;
+}
 
 bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>* events, std::string* error) {
     std::istringstream in(text);

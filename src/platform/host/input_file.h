@@ -29,5 +29,7 @@ struct HostInputEvent {
     int line = 0;
 };
 
+// One time of the file: microseconds, or with *at_frame a count of frames shown.
+bool host_input_time_parse(const std::string& word, bool* at_frame, uint64_t* when);
 bool host_input_file_read(const std::string& path, std::vector<HostInputEvent>* events, std::string* error);
 bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>* events, std::string* error);
