@@ -51,6 +51,8 @@ int16_t be16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_
 TrkFilter g_filters[5] = {};
 bool g_filters_made = false;
 constexpr int32_t kFilterSizes[5] = {3, 3, 3, 6, 6};
+constexpr int32_t kLongestFilter = 6;
+int32_t g_packets_filtered = 0;  // since the filters were made, up to the longest filter
 
 bool make_filters() {
     if (g_filters_made) return true;
@@ -61,6 +63,7 @@ bool make_filters() {
         }
     }
     g_filters_made = true;
+    g_packets_filtered = 0;
     return true;
 }
 
@@ -356,6 +359,7 @@ void trk_orientation(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int3
     *heading = fixmul(trk_atan2(v, w), TRK_DEGREES);
     *pitch = fixmul(fd, TRK_DEGREES);
     *roll = fixmul(fe, TRK_DEGREES);
+    if (g_packets_filtered < kLongestFilter) ++g_packets_filtered;
 }
 
 int32_t trk_smooth(TrkSmooth* state, int32_t x) {
@@ -403,6 +407,11 @@ int trk_open_tracker(int index) {
 
 int trk_centre() {
     if (!glue_read()) return -1;
+    // The filters start full of 16384s, which are no head position: the zero
+    // is taken once they hold packets only (the first centring of a run reads
+    // up to five packets more).
+    for (int more = 0; more < kLongestFilter - 1 && g_packets_filtered < kLongestFilter; ++more)
+        if (!glue_read()) return -1;
     g_centre_yaw = trk_state.heading * kDegreesPerUnit;
     g_centre_pitch = -(trk_state.pitch * kDegreesPerUnit);
     g_centre_roll = trk_state.roll * kDegreesPerUnit;
@@ -422,6 +431,7 @@ uint8_t trk_last_status() { return g_last_status; }
 void trk_forget() {
     for (TrkFilter& f : g_filters) trk_filter_free(&f);
     g_filters_made = false;
+    g_packets_filtered = 0;
     g_centre_yaw = g_centre_pitch = g_centre_roll = 0.0;
     g_last_status = TRK_OK;
 }

@@ -178,6 +178,23 @@ TEST_F(TrkPeer, OpensCentresAndReads) {
     EXPECT_EQ(v[3], 7);
 }
 
+TEST_F(TrkPeer, TheFirstCentringWaitsForTheFilters) {
+    peer.set_pose({15.0, -10.0, 5.0});
+    ASSERT_EQ(trk_open_tracker(0), 0);
+    ASSERT_EQ(trk_centre(), 1);
+    host_advance_us(2000);
+    EXPECT_EQ(peer.requests, 1 + 6);  // six packets fill the longest filter
+    double roll = 9, pitch = 9, yaw = 9;
+    ASSERT_EQ(trk_read_angles(&roll, &pitch, &yaw), 1);
+    EXPECT_NEAR(yaw, 0.0, 0.1);
+    EXPECT_NEAR(pitch, 0.0, 0.1);
+    EXPECT_NEAR(roll, 0.0, 0.1);
+    // Later centrings read one packet.
+    ASSERT_EQ(trk_centre(), 1);
+    host_advance_us(2000);
+    EXPECT_EQ(peer.requests, 1 + 6 + 1 + 1);
+}
+
 TEST_F(TrkPeer, AFailedPacketResetsAndKeepsTheLastAngles) {
     ASSERT_EQ(trk_open_tracker(0), 0);
     peer.set_pose({20.0, 0.0, 0.0});

@@ -3,14 +3,20 @@
 
 fail() { echo "FAILED: $*"; exit 1; }
 
+# What a test may add: files copied over the game's folder (from $work/extra),
+# settings, and the error log the runs must write.
+extra_env=()
+expected_log="Error in Sound: No sound device is available; the game plays without sound."
+
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
 # $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
-# in RUN/frames; it must end with 0 and log only the missing sound device.
+# in RUN/frames; it must end with 0 and log only $expected_log.
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
+    if [ -d "$work/extra" ]; then cp -r "$work/extra"/. "$work/$run"; fi
     local env=(VARNO_HOST=headless VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
-               VARNO_HASH="$work/$run/hash.txt")
+               VARNO_HASH="$work/$run/hash.txt" "${extra_env[@]}")
     if [ -n "$dump" ]; then
         mkdir -p "$work/$run/frames"
         env+=(VARNO_DUMP="$work/$run/frames/")
@@ -23,8 +29,7 @@ play() {
     [ $rc -eq 0 ] || fail "run $run: varno exited with $rc"
     local log
     log=$(cat "$work/$run/Disp_Err.err")
-    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-        fail "run $run: unexpected error log: $log"
+    [ "$log" = "$expected_log" ] || fail "run $run: unexpected error log: $log"
 }
 
 # same_hashes: the two runs one and two wrote identical state hashes.

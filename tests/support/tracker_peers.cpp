@@ -37,6 +37,15 @@ PeerPose TrackerPeer::pose() {
     return pose_;
 }
 
+bool TrackerPeer::next_request() {
+    ++requests;
+    for (; next_step_ < script.size() && script[next_step_].from_request <= requests; ++next_step_) {
+        if (script[next_step_].silent) silent = true;
+        else pose_ = script[next_step_].pose;
+    }
+    return !silent;
+}
+
 std::string TrackerPeer::received() {
     std::lock_guard guard(lock_);
     return received_;
@@ -101,8 +110,7 @@ std::string SerialTrackerPeer::answer(uint8_t byte) {
         command_.clear();
         return {};
     }
-    if (byte != 'S') return {};
-    ++requests;
+    if (byte != 'S' || !next_request()) return {};
     int16_t v[5];
     encode(pose_, v);
     std::string p = packet(v[0], v[1], v[2], v[3], v[4]);
@@ -131,7 +139,7 @@ std::string MaxtrakPeer::answer(uint8_t byte) {
     case 'R': ++resets; return {};
     case 'X': return "CTM";
     case 'S': {
-        ++requests;
+        if (!next_request()) return {};
         std::string s = sample(pose_);
         if (out_of_step_next.exchange(false)) s[0] = static_cast<char>(s[0] | 0x80);
         return s;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class PcMemoryLine;
 
@@ -19,6 +20,14 @@ class PcMemoryLine;
 // filters have settled (and before it takes off its centre).
 struct PeerPose {
     double yaw = 0, pitch = 0, roll = 0;
+};
+
+// One step of a scripted peer: from its n-th sample request on (counting
+// from 1), a pose, or silence.
+struct PeerStep {
+    int from_request;
+    bool silent;
+    PeerPose pose;
 };
 
 class TrackerPeer {
@@ -33,9 +42,14 @@ public:
     std::atomic<int> requests{0};  // sample requests (S) answered
     std::atomic<int> resets{0};
     std::string received();  // every byte the game sent
+    std::vector<PeerStep> script;  // set before the peer runs
 
 protected:
     virtual std::string answer(uint8_t byte) = 0;
+    // Counts a sample request and plays the script's steps that are due;
+    // false when the peer falls silent.
+    bool next_request();
+    size_t next_step_ = 0;
     std::mutex lock_;
     PeerPose pose_;
     std::string received_;
