@@ -47,6 +47,21 @@ int32_t lookup(int64_t m, const int32_t* table) {
 
 int16_t be16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1])); }
 
+// The low 8 bits of the sum of n bytes: what a packet carries after them.
+uint8_t sum8(const uint8_t* p, int n) {
+    uint8_t sum = 0;
+    for (int i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    return sum;
+}
+
+// A packet's bytes; a read that times out empties both rings, so that the
+// next one starts on a packet boundary.
+bool read_whole(TrackerState* state, uint8_t* packet, int bytes, int64_t timeout) {
+    if (trk_read_bytes(state, packet, bytes, timeout) == TRK_OK) return true;
+    uart_flush(state->port);
+    return false;
+}
+
 // The five filters: A, B and C of 3 samples, the D and E angles of 6.
 TrkFilter g_filters[5] = {};
 bool g_filters_made = false;
@@ -191,9 +206,7 @@ uint8_t trk_command(TrackerState* state, const char* text, int64_t timeout) {
 void trk_request(TrackerState* state) { uart_put(state->port, 'S'); }
 
 uint8_t trk_decode_packet(TrackerState* state, const uint8_t packet[TRK_PACKET_BYTES]) {
-    uint8_t sum = 0;
-    for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(sum + packet[i]);
-    if (sum != packet[11]) return TRK_BAD_DATA;
+    if (sum8(packet, 11) != packet[11]) return TRK_BAD_DATA;
     state->a = be16(packet + 1);
     state->b = be16(packet + 3);
     state->c = be16(packet + 5);
@@ -205,10 +218,7 @@ uint8_t trk_decode_packet(TrackerState* state, const uint8_t packet[TRK_PACKET_B
 
 uint8_t trk_read_packet(TrackerState* state, int64_t timeout) {
     uint8_t packet[TRK_PACKET_BYTES];
-    if (trk_read_bytes(state, packet, TRK_PACKET_BYTES, timeout) != TRK_OK) {
-        uart_flush(state->port);
-        return TRK_NOT_RESPONDING;
-    }
+    if (!read_whole(state, packet, TRK_PACKET_BYTES, timeout)) return TRK_NOT_RESPONDING;
     // A bad sum empties the rings, so the next read starts on a packet boundary.
     if (trk_decode_packet(state, packet) != TRK_OK) {
         uart_flush(state->port);
@@ -237,13 +247,8 @@ uint8_t trk_version_numbers(TrackerState* state, long* a, long* b, long* c, long
 
 uint8_t trk_read_short_packet(TrackerState* state, int64_t timeout) {
     uint8_t p[TRK_SHORT_PACKET_BYTES];
-    if (trk_read_bytes(state, p, TRK_SHORT_PACKET_BYTES, timeout) != TRK_OK) {
-        uart_flush(state->port);
-        return TRK_NOT_RESPONDING;
-    }
-    uint8_t sum = 0;
-    for (int i = 0; i < 7; ++i) sum = static_cast<uint8_t>(sum + p[i]);
-    if (sum != p[7]) return TRK_BAD_DATA;
+    if (!read_whole(state, p, TRK_SHORT_PACKET_BYTES, timeout)) return TRK_NOT_RESPONDING;
+    if (sum8(p, 7) != p[7]) return TRK_BAD_DATA;
     state->heading = be16(p + 1) * 180;
     state->pitch = be16(p + 3) * 180;
     state->roll = be16(p + 5) * 180;

@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 HostJoystick g_stick;
@@ -23,12 +20,7 @@ protected:
         PlayWorld::SetUp();
         opt_set_defaults();
         world->dt = 0.1;
-        std::ifstream file(std::string(VARNO_SOURCE_DIR) + "/data/res/scripts/definput.scr");
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(text.empty());
-        ASSERT_EQ(script_run_text(text.c_str(), static_cast<int>(text.size()), nullptr, input_commands,
-                                  INPUT_COMMAND_COUNT),
-                  SCRIPT_OK);
+        bind_sample_bindings();
     }
     void TearDown() override {
         plat_tracker_close();

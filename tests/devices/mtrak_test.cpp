@@ -31,14 +31,9 @@ protected:
         pc_uart_reset();
         err_log_close();
     }
-    static std::string log() {
+    std::string log() {
         err_log_close();
-        std::FILE* f = std::fopen("Disp_Err.err", "r");
-        if (!f) return "";
-        std::string s;
-        for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-        std::fclose(f);
-        return s;
+        return dir.read("Disp_Err.err");
     }
     static uint16_t divisor() {
         const uint16_t base = mtrak_base();
@@ -194,9 +189,7 @@ TEST(MtrakPty, AScriptedPeerOverAPseudoTerminal) {
     PtyPeer pty(&peer);
     ASSERT_TRUE(pty.ok());
     std::string why;
-    auto device = pc_serial_open_device(pty.path(), &why);
-    ASSERT_NE(device, nullptr) << why;
-    pc_uart_connect(3, std::move(device));
+    ASSERT_TRUE(pty.plug_into(3, &why)) << why;
     ASSERT_EQ(mtrak_init(4), 0);
     EXPECT_EQ(mtrak_base(), 0x2E8);
     double y = 0, p = 0, r = 0;

@@ -276,9 +276,7 @@ TEST(TrkPty, AScriptedPeerOverAPseudoTerminal) {
     PtyPeer pty(&peer);
     ASSERT_TRUE(pty.ok());
     std::string why;
-    auto device = pc_serial_open_device(pty.path(), &why);
-    ASSERT_NE(device, nullptr) << why;
-    pc_uart_connect(1, std::move(device));
+    ASSERT_TRUE(pty.plug_into(1, &why)) << why;
     ASSERT_EQ(trk_open_tracker(1), 0);
     peer.set_pose({-35.0, 12.0, 8.0});
     double roll = 0, pitch = 0, yaw = 0;

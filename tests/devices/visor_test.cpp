@@ -49,14 +49,9 @@ protected:
         *printed = testing::internal::GetCapturedStdout();
         return r;
     }
-    static std::string log() {
+    std::string log() {
         err_log_close();
-        std::FILE* f = std::fopen("Disp_Err.err", "r");
-        if (!f) return "";
-        std::string s;
-        for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-        std::fclose(f);
-        return s;
+        return dir.read("Disp_Err.err");
     }
     TempDir dir;
 };
@@ -211,13 +206,13 @@ TEST_F(Visor, NoDosMemoryEndsTheGameWithAFailure) {
 }
 
 TEST_F(Visor, TheHeadsetFile) {
-    dir.write("head.txt",
-              "# a session\n"
-              "device Visor Headset\n"
-              "0     pose 30 0 0\n"
-              "2s    pose -20 10 5\n"
-              "3s    silent\n"
-              "4s    answer\n");
+    // Times of the host, which ran on through the tests before.
+    const uint64_t ms = host_time_us() / 1000;
+    auto at = [ms](uint64_t later) { return std::to_string(ms + later); };
+    dir.write("head.txt", "# a session\n"
+                          "device Visor Headset\n" +
+                              at(0) + " pose 30 0 0\n" + at(2000) + " pose -20 10 5\n" + at(3000) + " silent\n" +
+                              at(4000) + " answer\n");
     std::string why;
     ASSERT_TRUE(headset_load("head.txt", &why)) << why;
     EXPECT_TRUE(headset_installed());

@@ -2,6 +2,7 @@
 #include "support/tracker_peers.h"
 
 #include "platform/pc/serial_line.h"
+#include "platform/pc/uart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,6 +178,13 @@ PtyPeer::~PtyPeer() {
     if (thread_.joinable()) thread_.join();
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
+}
+
+bool PtyPeer::plug_into(int com, std::string* why) const {
+    auto device = pc_serial_open_device(path_, why);
+    if (!device) return false;
+    pc_uart_connect(com, std::move(device));
+    return true;
 }
 
 void PtyPeer::run() {

@@ -97,6 +97,9 @@ public:
     ~PtyPeer();
     bool ok() const { return master_ >= 0; }
     const std::string& path() const { return path_; }
+    // Plugs the slave end into COM port index `com` of the simulated PC, as
+    // its host device; false with the reason in *why.
+    bool plug_into(int com, std::string* why) const;
 
 private:
     void run();

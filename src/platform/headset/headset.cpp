@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -171,27 +169,18 @@ const std::vector<uint8_t>& headset_enabled_config() { return g_driver.enabled; 
 namespace {
 
 bool parse(const std::string& text, HeadsetDevice* device, std::vector<Event>* out, std::string* why) {
-    std::istringstream in(text);
-    std::string line;
     std::vector<Event> events;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string t; words >> t;) w.push_back(t);
-        if (w.empty()) continue;
+    const bool read = host_input_lines(text, [&](const std::vector<std::string>& w, int number) {
         auto bad = [&](const char* what) {
             *why = "line " + std::to_string(number) + ": " + what;
             return false;
         };
         if (w[0] == "device") {
-            const size_t at = line.find("device") + 6;
-            std::string name = line.substr(at);
-            name.erase(0, name.find_first_not_of(" \t"));
-            name.erase(name.find_last_not_of(" \t\r") + 1);
+            std::string name;
+            for (size_t i = 1; i < w.size(); ++i) name += (i > 1 ? " " : "") + w[i];
             if (name.empty() || name.size() > HEADSET_BUFFER_BYTES / 2) return bad("a device needs a short name");
             device->name = name;
-            continue;
+            return true;
         }
         Event e{};
         if (!host_input_time_parse(w[0], &e.at_frame, &e.when))
@@ -210,7 +199,9 @@ bool parse(const std::string& text, HeadsetDevice* device, std::vector<Event>* o
             return bad("unknown event");
         }
         events.push_back(e);
-    }
+        return true;
+    });
+    if (!read) return false;
     std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
         return x.at_frame != y.at_frame ? !x.at_frame : x.when < y.when;
     });
@@ -221,16 +212,10 @@ bool parse(const std::string& text, HeadsetDevice* device, std::vector<Event>* o
 }  // namespace
 
 bool headset_load(const std::string& path, std::string* why) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        *why = "cannot open the file";
-        return false;
-    }
-    std::ostringstream all;
-    all << f.rdbuf();
+    std::string text;
     HeadsetDevice device;
     std::vector<Event> events;
-    if (!parse(all.str(), &device, &events, why)) return false;
+    if (!host_input_read_text(path, &text, why) || !parse(text, &device, &events, why)) return false;
     headset_install(device);
     g_driver.played.assign(events.size(), false);
     g_driver.events = std::move(events);
