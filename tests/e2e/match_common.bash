@@ -4,13 +4,15 @@
 fail() { echo "FAILED: $*"; exit 1; }
 
 # What a test may add: files copied over the game's folder (from $work/extra),
-# settings, and the error log the runs must write.
+# settings, and the error log the runs must write (none by default).
 extra_env=()
-expected_log="Error in Sound: No sound device is available; the game plays without sound."
+expected_log=""
 
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
 # $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
-# in RUN/frames; it must end with 0 and log only $expected_log.
+# in RUN/frames; it must end with 0 and log only $expected_log. With $sound
+# set, that text is the run's "sndcfg.cfg" and what it played goes to
+# RUN/heard.wav.
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
@@ -21,6 +23,10 @@ play() {
         mkdir -p "$work/$run/frames"
         env+=(VARNO_DUMP="$work/$run/frames/")
     fi
+    if [ -n "${sound:-}" ]; then
+        echo "$sound" >"$work/$run/sndcfg.cfg"
+        env+=(VARNO_AUDIO="$work/$run/heard.wav")
+    fi
     set +e
     (cd "$work/$run" && env "${env[@]}" "$varno" >out.txt 2>err.txt)
     rc=$?
@@ -28,7 +34,7 @@ play() {
     cat "$work/$run/err.txt"
     [ $rc -eq 0 ] || fail "run $run: varno exited with $rc"
     local log
-    log=$(cat "$work/$run/Disp_Err.err")
+    log=$(cat "$work/$run/Disp_Err.err" 2>/dev/null || true)
     [ "$log" = "$expected_log" ] || fail "run $run: unexpected error log: $log"
 }
 

@@ -25,7 +25,6 @@ for s in $(seq 3 30); do echo "${s}s key Tab tap" >>"$work/input.txt"; done
 
 mkdir -p "$work/extra"
 config() { echo "1 $1 0.0 0.0 0.0 0.0 0 0 0 0 $2" >"$work/extra/varno.cfg"; }
-sound="Error in Sound: No sound device is available; the game plays without sound."
 off="Error in Tracker: Head tracker not responding, turning off tracking."
 
 # peer_start KIND LINK: a tracker_peer over a pseudo-terminal reached as LINK,
@@ -60,13 +59,12 @@ play none 60 dump
 config 1 0
 printf '0 pose 0 0 0\nf20 pose 40 -15 10\nf60 silent\n' >"$work/head.txt"
 extra_env=(VARNO_FRAMES=150 VARNO_HEADSET="$work/head.txt")
-expected_log=$(printf '%s\n%s\n%s\n%s' "$sound" "Error in hmd: -0.000000, 0.000000, 0.000000" \
-    "Error in htd data: 0, 0, 0" "$off")
+expected_log=$(printf '%s\n%s\n%s' "Error in hmd: -0.000000, 0.000000, 0.000000" "Error in htd data: 0, 0, 0" "$off")
 play headset 60 dump
 grep -q "Visor Head tracker device installed" "$work/headset/out.txt" || fail "the headset was not found"
 turned headset
 
-expected_log=$(printf '%s\n%s' "$sound" "$off")
+expected_log=$off
 config 2 0
 peer_start serial "$work/com1"
 extra_env=(VARNO_FRAMES=150 VARNO_COM1="$work/com1")
