@@ -151,10 +151,16 @@ void host_clear_quit();
 enum class HostPathUse { Read, Write };
 // Maps a DOS-style name ("models\\Arena.RWX") to a real path: '\\' becomes
 // '/', each component is matched case-insensitively against the directory's
-// entries (an exact match wins). Drive letters, absolute paths and ".."
-// components are refused. Returns false with a reason in *why.
+// entries (an exact match wins). Absolute paths and ".." are followed: the
+// start script, the shape path and the model files name what their author
+// wants opened. Drive letters are refused. Returns false with a reason in *why.
 bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real,
                    std::string* why = nullptr);
+// The same for a name that comes from outside the machine (a network peer):
+// absolute paths and ".." components are refused as well, so it stays below
+// the current folder. Open the real path it gives with host_fopen.
+bool host_map_confined_path(const std::string& dos_name, HostPathUse use, std::string* real,
+                            std::string* why = nullptr);
 // What opening a file for reading found.
 enum class HostRead { Ok, Missing, Unreadable, TooLarge };
 // Opens a regular file for reading, never a folder, FIFO or device (so nothing
