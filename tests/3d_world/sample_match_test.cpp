@@ -63,7 +63,7 @@ protected:
         const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
         fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
         fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
-        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
+        fs::copy(fs::path(VARNO_GAME_DIR) / "models", "models", fs::copy_options::recursive);
         dir().write("match.lnk", kLinkScript);
         std::vector<std::string> args = {"reslink", "match.lnk", "match.res"};
         std::vector<char*> argv;
@@ -236,11 +236,11 @@ TEST_F(SampleMatch, ModelsPlacedEveryFrameAreInKitUnits) {
     const Extent b = extent(ball.clump);
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(b.size(axis) * 10.0 / 2.0, ball.radius, 0.3) << axis;
     // The score model over the south pole's goal: a sign well inside the
-    // goal's width, and not lost against it.
+    // width of the goal's mouth, and not lost against it.
     const Goal* goal = world->goals[0];
     const float ring = extent(goal->clump).size(0);
     const float score = extent(goal->score_clump).size(0) * 10.0f;
-    EXPECT_NEAR(ring, 60.0f, 1.0f);
+    EXPECT_NEAR(ring, 64.0f, 1.0f);
     EXPECT_GT(score, ring / 10.0f);
     EXPECT_LT(score, ring / 2.0f);
 }
