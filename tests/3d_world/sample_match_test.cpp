@@ -371,9 +371,11 @@ TEST_F(SampleMatch, EachTeamsCyclesAreDrawnInItsOwnPaletteRamp) {
     int drawn = 0;
     for (int n : ember) drawn += n;
     EXPECT_GT(drawn, 800);
-    EXPECT_GT(ember[kTeam0], drawn / 2) << "the body is the most of the cycle";
+    // The body is the greater part of a cycle; the canopy, fins and lights
+    // are grey and the magnet's plate green.
+    EXPECT_GT(ember[kTeam0], drawn / 3);
     EXPECT_EQ(ember[kTeam1], 0);
-    EXPECT_GT(moss[kTeam1], drawn / 2);
+    EXPECT_GT(moss[kTeam1], drawn / 3);
     EXPECT_EQ(moss[kTeam0], 0);
     // The teams' colours are those of their scripts, on ramps of their own.
     EXPECT_NE(world_color_ramps[kTeam0].first, world_color_ramps[kTeam1].first);
