@@ -3,7 +3,8 @@
 //   sph_shell.rwx   the one-sphere arena: steel floor plates, a lattice
 //                   skylight over the north, the goal marks of teams 0 and 1
 //   twin_shell.rwx  the two-sphere arena: violet plates on both spheres, a
-//                   lattice tube between them, the goal marks
+//                   tube between them with windows open to the backdrop,
+//                   the goal marks
 // The shells are surfaces of revolution about the y axis, cut in bands of 10
 // degrees (or tube segments), each band textured with one tile every two
 // bands, so the floor's pattern shows speed and heading. Goal marks are drawn
@@ -247,7 +248,7 @@ bool one_sphere(int argc, char** argv) {
 bool two_spheres(int argc, char** argv) {
     constexpr double kCentre1 = 1166.025;
     Model m;
-    begin(&m, "The two-sphere arena: violet plates on both spheres, a lattice tube, the goal marks.");
+    begin(&m, "The two-sphere arena: violet plates on both spheres, a windowed tube, the goal marks.");
     const std::vector<std::string> plates = {"surface 0.55 0.5 0.0", "texture models\\violet"};
     revolve(&m, sphere_rings(0.0, -90, 60, 0.0), plates);
     // The tube: its ends meet the spheres' last rings; about 75 units a tile.
