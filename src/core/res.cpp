@@ -5,6 +5,7 @@
 #include "core/reslink.h"
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -55,9 +56,15 @@ struct ByteReader {
 
 void res_log(const std::string& text) { err_log("Res", text.c_str()); }
 
+// An entry's name as a log line quotes it: a damaged directory's names can be
+// long and hold any bytes.
+std::string shown(const ResEntry* e) {
+    return e->name ? err_printable(std::string(e->name, e->name_length)) : std::string("?");
+}
+
 // "NAME: reason" for a resource that cannot be loaded.
 int refuse(const ResEntry* e, const std::string& why) {
-    res_log(std::string(e->name ? e->name : "?") + ": " + why);
+    res_log(shown(e) + ": " + why);
     return 0;
 }
 
@@ -268,6 +275,8 @@ struct ResManager {
 
 ResManager g_res;
 
+constexpr uint32_t kMaxEntryBytes = 0x7FFFFFF0;  // loaders size their blocks in int
+
 ResFile* file_at(const ResManager* m, int index) {
     if (index < 0 || index >= m->files.count) return nullptr;
     return static_cast<ResFile*>(array_ptr_get(&m->files, index));
@@ -357,6 +366,38 @@ int res_mgr_unload_all(ResManager* m) {
     return 1;
 }
 
+// Little-endian fields read straight from the file at a position; false past
+// the file's end.
+bool file_u16(const ResFile* f, uint64_t at, uint16_t* v) {
+    uint8_t b[2];
+    if (at + 2 > f->length || fseeko(f->file, static_cast<off_t>(at), SEEK_SET) != 0 ||
+        std::fread(b, 1, 2, f->file) != 2)
+        return false;
+    *v = static_cast<uint16_t>(b[0] | b[1] << 8);
+    return true;
+}
+
+// How many bytes of the file the entry's loader takes. The linker records a
+// section as 4 x its name count and a cursor without its 4 hot-spot bytes,
+// so those two are measured by their own counts; the loader still checks
+// what it is given, and nothing is read past the file's end.
+uint64_t data_extent(const ResFile* f, const ResEntry* e) {
+    const uint64_t at = e->position;
+    const uint64_t left = f->length > at ? f->length - at : 0;
+    uint64_t need = e->size;
+    if (e->type == RES_SECTION) {
+        uint16_t count = 0, length = 0;
+        need = 2;
+        if (file_u16(f, at, &count))
+            for (int i = 0; i < count && file_u16(f, at + need, &length); ++i) need += 2 + length;
+    } else if (e->type == RES_CURSOR) {
+        uint16_t w = 0, h = 0;
+        if (file_u16(f, at + 4, &w) && file_u16(f, at + 6, &h))
+            need = std::max<uint64_t>(need, 4 + RES_IMAGE_HEADER_BYTES + static_cast<uint64_t>(w) * h);
+    }
+    return std::min(need, left);
+}
+
 // Reads the entry's bytes and hands them to its type's loader, within the
 // budget: a load that would reach it first evicts what nobody holds.
 void* res_mgr_load_entry(ResManager* m, ResFile* f, ResEntry* e) {
@@ -365,18 +406,23 @@ void* res_mgr_load_entry(ResManager* m, ResFile* f, ResEntry* e) {
         res_mgr_evict_unused(m);
         if (static_cast<int64_t>(e->size) + m->bytes_loaded >= m->budget) return nullptr;
     }
-    auto* bytes = static_cast<uint8_t*>(mem_try_get(e->size ? static_cast<int>(e->size) : 1));
+    const uint64_t extent = data_extent(f, e);
+    if (extent > kMaxEntryBytes) {
+        refuse(e, "data of " + num(extent) + " bytes");
+        return nullptr;
+    }
+    auto* bytes = static_cast<uint8_t*>(mem_try_get(extent ? static_cast<int>(extent) : 1));
     if (!bytes) {
-        refuse(e, "no memory to read " + num(e->size) + " bytes");
+        refuse(e, "no memory to read " + num(extent) + " bytes");
         return nullptr;
     }
     const bool read = fseeko(f->file, static_cast<off_t>(e->position), SEEK_SET) == 0 &&
-                      std::fread(bytes, 1, e->size, f->file) == e->size;
+                      std::fread(bytes, 1, extent, f->file) == extent;
     int ok = 0;
     if (!read)
         refuse(e, std::string("short read from ") + f->path);
     else
-        ok = g_types[e->type].load(e, std::span<const uint8_t>(bytes, e->size));
+        ok = g_types[e->type].load(e, std::span<const uint8_t>(bytes, extent));
     mem_free(bytes);
     if (!ok || !e->data) {
         e->data = nullptr;
@@ -451,7 +497,6 @@ struct FileReader {
 };
 
 constexpr uint64_t kMinDirectoryEntry = 12;   // name length, type, size, position
-constexpr uint32_t kMaxEntryBytes = 0x7FFFFFF0;  // loaders size their blocks in int
 
 ResFile* damaged(ResFile* f, const std::string& why) {
     res_log(std::string("RES file ") + f->path + " is damaged: " + why);
@@ -493,11 +538,14 @@ ResFile* read_directory(FILE* file, const char* path) {
         e->name = static_cast<char*>(mem_get(e->name_length + 1));
         if (!r.read(e->name, e->name_length)) return damaged(f, "the name of " + which + " cannot be read");
         if (!r.u16(&e->type) || !r.u32(&e->size) || !r.u32(&e->position))
-            return damaged(f, which + " (" + e->name + ") runs past the end");
+            return damaged(f, which + " (" + shown(e) + ") runs past the end");
         if (e->type >= RES_TYPE_COUNT)
-            return damaged(f, which + " (" + e->name + ") is of unknown type " + num(e->type));
-        if (e->size > kMaxEntryBytes || static_cast<uint64_t>(e->position) + e->size > f->length)
-            return damaged(f, which + " (" + e->name + ") of " + num(e->size) + " bytes at " + num(e->position) +
+            return damaged(f, which + " (" + shown(e) + ") is of unknown type " + num(e->type));
+        // A section's recorded size counts its names, not its bytes: only its
+        // start must lie in the file.
+        const uint64_t span = e->type == RES_SECTION ? 0 : e->size;
+        if (e->size > kMaxEntryBytes || static_cast<uint64_t>(e->position) + span > f->length)
+            return damaged(f, which + " (" + shown(e) + ") of " + num(e->size) + " bytes at " + num(e->position) +
                                   " lies outside the file's " + num(f->length) + " bytes");
     }
     return f;
@@ -509,9 +557,10 @@ int res_mgr_add_file(ResManager* m, const char* path) {
         res_log(std::string("Too many RES files to add ") + path);
         return 0;
     }
-    FILE* file = host_fopen(path, "rb");
+    std::string why;
+    FILE* file = host_open_read(path, nullptr, &why);
     if (!file) {
-        res_log(std::string("Couldn't open RES file ") + path);
+        res_log(std::string("Couldn't open RES file ") + path + ": " + why);
         return 0;
     }
     ResFile* f = read_directory(file, path);
@@ -528,7 +577,7 @@ int res_mgr_close_file(ResManager* m, const char* name) {
     ResFile* f = file_at(m, index);
     for (int i = 0; i < f->entry_count; ++i) {
         if (res_use_count(&f->entries[i]) > 0) {
-            res_log(std::string("Can't close RES file ") + f->path + ": " + f->entries[i].name + " is in use");
+            res_log(std::string("Can't close RES file ") + f->path + ": " + shown(&f->entries[i]) + " is in use");
             return 0;
         }
     }
@@ -547,7 +596,7 @@ int res_mgr_shutdown(ResManager* m) {
         for (int ei = 0; ei < f->entry_count; ++ei) {
             const ResEntry* e = &f->entries[ei];
             if (res_use_count(e) > 0)
-                res_log(std::string(e->name) + " has use count " + num(res_use_count(e)) + ".\n");
+                res_log(shown(e) + " has use count " + num(res_use_count(e)) + ".\n");
         }
     }
     res_mgr_unload_all(m);
@@ -642,7 +691,30 @@ int64_t res_set_budget(int64_t bytes) {
 
 int res_unload_all() { return res_mgr_unload_all(&g_res); }
 int res_evict_unused() { return res_mgr_evict_unused(&g_res); }
+
+int res_unload_entry(ResEntry* entry) {
+    if (!g_res.initialised || !entry || !res_is_loaded(entry) || res_use_count(entry) != 0) return 0;
+    res_mgr_unload_entry(&g_res, entry);
+    return 1;
+}
 ResHandle res_find(const char* name) { return res_mgr_lookup(&g_res, name); }
+
+int res_file_count() {
+    int n = 0;
+    for (int fi = 0; fi < g_res.files.count; ++fi) n += file_at(&g_res, fi) ? 1 : 0;
+    return n;
+}
+
+std::string res_missing_detail(const char* name) {
+    if (!name || !*name) return "no resource name was given";
+    if (const ResEntry* e = res_mgr_entry(&g_res, res_find(name)))
+        return res_use_count(e) >= RES_MAX_USES ? "it is in use too often" : "it is there but cannot be loaded";
+    std::string files;
+    for (int fi = 0; fi < g_res.files.count; ++fi)
+        if (const ResFile* f = file_at(&g_res, fi)) files += (files.empty() ? "" : ", ") + std::string(f->path);
+    if (files.empty()) return "no RES file is open (the start script names them with ADDRESFILE)";
+    return "none of the open RES files holds it (" + err_printable(files, 200) + ")";
+}
 
 const char* res_name_of(ResHandle handle) {
     const ResEntry* e = res_mgr_entry(&g_res, handle);
@@ -659,7 +731,7 @@ void* res_open_type(const char* name, uint16_t type, ResEntry** entry) {
     const ResEntry* e = res_mgr_entry(&g_res, h);
     if (!e) return nullptr;
     if (e->type != type) {
-        res_log(std::string(e->name) + " is a " + g_types[e->type].name + " resource, not " +
+        res_log(shown(e) + " is a " + g_types[e->type].name + " resource, not " +
                 (type < RES_TYPE_COUNT ? g_types[type].name : "a known type"));
         return nullptr;
     }

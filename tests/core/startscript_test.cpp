@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +96,23 @@ TEST_F(StartScriptTest, CommandsOpenFilesAndSetFolders) {
     EXPECT_STREQ(g_game.driver_path, "drv/");
 }
 
+// The start script's author may name files from the root and above the
+// current folder.
+TEST_F(StartScriptTest, AbsolutePathsAndParentFolders) {
+    dir.write("res/one.res", one_resource("One", "1"));
+    dir.write("two.res", one_resource("Two", "2"));
+    dir.write("game/varno.scr", "ADDRESFILE (" + dir.path() + "\\RES\\one.res)\nADDRESFILE (..\\two.res)\n"
+                                "SETMODELPATH (..\\models\\)\nENDSCRIPT\n");
+    ASSERT_EQ(::chdir("game"), 0);
+    std::string why;
+    const int result = script_run_startup("varno.scr", &why);
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(result, 1) << why;
+    EXPECT_EQ(text_of("One"), "1");
+    EXPECT_EQ(text_of("Two"), "2");
+    EXPECT_STREQ(g_game.model_path, "..\\models\\");
+}
+
 TEST_F(StartScriptTest, OnlyEndscriptKeepsTheDefaults) {
     ASSERT_EQ(run("ENDSCRIPT"), 1);
     EXPECT_STREQ(g_game.model_path, "models\\");
@@ -140,14 +161,36 @@ TEST_F(StartScriptTest, Errors) {
     EXPECT_EQ(why, "Couldn't open file: nothing.scr");
 }
 
-// Start-up's step 5: without a start script, or with one that fails, start-up
-// fails and says why under "resfiles".
+// Start-up's step 5: without a start script, with one that fails, that is not
+// a file, or that opens no RES file (empty, or cut before its ADDRESFILE
+// line), start-up fails and says why under "resfiles".
 TEST(StartupStartScript, FailureEndsStartUp) {
     TempDir dir;
     CatchExit exits;
     plat_set_free_memory(64 << 20);
-    for (const char* script : {static_cast<const char*>(nullptr), "ADDRESFILE (gone.res)\nENDSCRIPT"}) {
-        if (script) dir.write("varno.scr", script);
+    struct Case {
+        std::function<void()> make;
+        const char* line;
+    };
+    const Case cases[] = {
+        {[] {}, "Error in resfiles: Couldn't run the start script varno.scr: Couldn't open file: varno.scr\n"},
+        {[&] { dir.write("varno.scr", "ADDRESFILE (gone.res)\nENDSCRIPT"); },
+         "Error in resfiles: Couldn't run the start script varno.scr: Error compiling function: ADDRESFILE\n"},
+        {[&] { dir.write("varno.scr", "ADDRESFILE (gone.r"); },
+         "Error in resfiles: Couldn't run the start script varno.scr: Error compiling function: ADDRESFILE (its "
+         "argument list is not closed)\n"},
+        {[&] { dir.write("varno.scr", ""); },
+         "Error in resfiles: The start script varno.scr opened no RES file: it needs an ADDRESFILE line\n"},
+        {[&] { dir.write("varno.scr", "; the RES files\nSETMODELPATH (models\\)\n"); },
+         "Error in resfiles: The start script varno.scr opened no RES file: it needs an ADDRESFILE line\n"},
+        {[] { std::filesystem::create_directory("varno.scr"); },
+         "Error in resfiles: Couldn't run the start script varno.scr: Couldn't open file: varno.scr (it is a "
+         "folder)\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("varno.scr");
+        std::filesystem::remove("Disp_Err.err");
+        c.make();
         game_shutdown_reset();
         testing::internal::CaptureStdout();
         EXPECT_EQ(game_startup(), -1);
@@ -155,7 +198,7 @@ TEST(StartupStartScript, FailureEndsStartUp) {
         game_shutdown();
         err_log_close();
         const std::string log = dir.read("Disp_Err.err");
-        EXPECT_NE(log.find("Error in resfiles: Couldn't run the start script varno.scr: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
     }
     game_shutdown_reset();
     plat_set_free_memory(-1);

@@ -79,15 +79,15 @@ EOF
 
 # frame, sha256 of its picture, what it shows
 expected="
-000010 7487fd3ef92d5cfd8a13b9a5d47be586a700208b288bb19b7007a7df6a4698e2 one sphere: the start, the trail to the faceoff and team 1's goal beyond
-000030 e560dfa64438250bc2f145edc10c666ab7683c586452363b33ec5b2a1ab55ed4 one sphere: the ball carried, the goal ahead
-000036 3c94fa82addae49075877bb1a6a79e2cf3f80f05f9fb4608bc8530c0f37149c7 one sphere: the shot ball with its marker ring
-000040 87eeadd89e5c36499bbfb4e5c77ab3325f544e4c35b40b383a64bdebe71bac03 one sphere: through team 1's goal, its score sign lit
-000250 a0bf55b30002b6b52d9fb1aca356da846ea44fad3656f3de131d664c3d823211 two spheres: the start on sphere 0, the trail
-000282 075b67130573c0997898005fa77661147823dbbd3c529ecc3a7f373254ce91ec two spheres: the tube's mouth, space through its windows
-000288 a7af88c1b348764ef3e66afc2c640c0a0a48d1c5881f5d1245f3f9c638d175b2 two spheres: the ball at the faceoff in the tube, team 1's goal far up
-000340 eb6068c1eb21f0697211d6f49a7855d973f5397ee51318252d93992a317cbeeb two spheres: the ball carried over sphere 1
-000390 0aee6fc0fe2522ad9a5390432532a3fe1ae53a04b89cb6829f0c9fd5d5098732 two spheres: the shot into team 1's goal at the pole
+000010 64bb1e45385a028a0b06ba07940d27395722f05599c7a2ac198d0b420aefec73 one sphere: the start, the trail to the faceoff and team 1's goal beyond
+000030 05fcf8c19e8e753d931d2a2f620ee9247b21bd1cf13316c1af1ab8281eebccee one sphere: the ball carried, the goal ahead
+000036 8fe7fc5f337279d86bc7cedcbb3c22ab50c5b2c696a2a68337439c165abf1def one sphere: the shot ball with its marker ring
+000040 9a73ac8aa395691da3e27fa2da1ccdd703e7e000e561f5ba7f570b1e79f92298 one sphere: through team 1's goal, its score sign lit
+000250 e035d5ba2c097c15643e4149e165863d3b3618423b78a50ab0fd88ccef86f0df two spheres: the start on sphere 0, the trail
+000282 95c5935159db1c321ba2874bb01bbb371b3a52693455cfc161aa3b7abe828e5a two spheres: the tube's mouth, space through its windows
+000288 35be46e58e1dede2fe013f377dc3aea6c9b5d642cdf23eb83d6fe9ce2bcdf736 two spheres: the ball at the faceoff in the tube, team 1's goal far up
+000340 4c213554a632313e162bc3e4fe372039eb941c0693d6e6211e5e108bc4464dbf two spheres: the ball carried over sphere 1
+000390 6896baf7714ce63cb9e0f9b907bae077e47085e9b8da8df176306268626c3033 two spheres: the shot into team 1's goal at the pole
 "
 
 play shots 120 dump

@@ -5,6 +5,7 @@
 #include "model_fixture.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +28,40 @@ TEST_F(ShapePath, EnvironmentThenCurrentFolderFirst) {
     ASSERT_TRUE(model_set_shape_path(".", MODEL_PATH_PREPEND));
     ::unsetenv("RWSHAPEPATH");
     EXPECT_EQ(path_now(), ".;A;B");
+
+    // Too long to keep: refused, and the error says what and why.
+    ::setenv("RWSHAPEPATH", std::string(5000, 'p').c_str(), 1);
+    EXPECT_FALSE(model_shape_path_from_environment());
+    ::unsetenv("RWSHAPEPATH");
+    int code = 0;
+    EXPECT_EQ(model_error_take_text(&code), "name too long (RWSHAPEPATH holds 5000 characters; at most 1022 fit)");
+    EXPECT_EQ(code, MODEL_ERR_TOO_LONG);
+}
+
+// A model file that is there but cannot be read is not "not found": the error
+// names the file and why, and nothing waits on a FIFO or a device.
+TEST_F(ShapePath, AnUnreadableFileIsToldFromAMissingOne) {
+    std::filesystem::create_symlink("loop.rwx", "loop.rwx");
+    ASSERT_EQ(::mkfifo("fifo.rwx", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.rwx");
+    struct Case {
+        const char* name;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing.rwx", MODEL_ERR_NOT_FOUND, "file not found (missing.rwx)"},
+        {"loop.rwx", MODEL_ERR_CANNOT_OPEN, "file cannot be opened (.\\loop.rwx: Too many levels of symbolic links)"},
+        {"fifo.rwx", MODEL_ERR_CANNOT_OPEN, "file cannot be opened (.\\fifo.rwx: it is a FIFO)"},
+        {"zero.rwx", MODEL_ERR_CANNOT_OPEN, "file cannot be opened (.\\zero.rwx: it is a device)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(model_read_shape(c.name), nullptr);
+        int code = 0;
+        EXPECT_EQ(model_error_take_text(&code), c.text);
+        EXPECT_EQ(code, c.code);
+    }
 }
 
 TEST_F(ShapePath, ModesAndLimits) {
@@ -105,9 +140,14 @@ TEST_F(ShapePath, RelativeNamesAreOnlyLookedForAlongThePath) {
 }
 
 TEST_F(ShapePath, AbsoluteNamesAreOpenedOnlyAsGiven) {
-    // The host refuses drive letters and absolute paths from data, so such a
-    // name is never found, and never searched for along the path either.
     dir.write("ball.rwx", "x");
+    ASSERT_TRUE(model_set_shape_path("models", MODEL_PATH_REPLACE));
+    const std::string absolute = dir.path() + "\\BALL.rwx";
+    EXPECT_EQ(model_is_absolute_path(absolute.c_str()), 1);
+    EXPECT_STREQ(model_find_shape_file(absolute.c_str()), absolute.c_str());  // returned as it is
+    // Drive letters mean nothing here, and an absolute name that is not
+    // there is never searched for along the path either.
+    dir.write("models/ball.rwx", "x");
     for (const char* name : {"C:ball.rwx", "c:\\ball.rwx", "\\ball.rwx", "/ball.rwx"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(model_is_absolute_path(name), 1);
@@ -119,13 +159,19 @@ TEST_F(ShapePath, AbsoluteNamesAreOpenedOnlyAsGiven) {
     EXPECT_EQ(rw_error_take(), 13);
 }
 
-TEST_F(ShapePath, NoWayOutOfAFolder) {
+// Folders on the path and names may climb to parent folders.
+TEST_F(ShapePath, ParentFoldersAreFollowed) {
     dir.write("ball.rwx", "x");
     dir.write("sub/other.rwx", "x");
     ASSERT_TRUE(model_set_shape_path("sub", MODEL_PATH_REPLACE));
     EXPECT_NE(model_find_shape_file("other.rwx"), nullptr);
-    EXPECT_EQ(model_find_shape_file("..\\ball.rwx"), nullptr);
-    EXPECT_EQ(model_find_shape_file("../ball.rwx"), nullptr);
+    EXPECT_STREQ(model_find_shape_file("..\\ball.rwx"), "sub\\..\\ball.rwx");
+    ASSERT_TRUE(model_set_shape_path("sub\\..", MODEL_PATH_REPLACE));
+    EXPECT_STREQ(model_find_shape_file("ball.rwx"), "sub\\..\\ball.rwx");
+    // An RWSHAPEPATH folder named from the root.
+    const std::string absolute = dir.path() + "/SUB";
+    ASSERT_TRUE(model_set_shape_path(absolute.c_str(), MODEL_PATH_REPLACE));
+    EXPECT_EQ(model_find_shape_file("other.rwx"), absolute + "\\other.rwx");
 }
 
 TEST_F(ShapePath, JoinedNamesThatDoNotFitAreRefused) {
