@@ -35,6 +35,7 @@ const char* const kLinkScript =
     "RES (COPY, world01.scr, world01)\n"
     "RES (COPY, map01.scr, map01)\n"
     "RES (COPY, ballanim.scr, ballanim)\n"
+    "RES (COPY, power00.scr, power00)\n"
     "ENDSCRIPT\n";
 
 class SampleWorld : public WorldTest {
