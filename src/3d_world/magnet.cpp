@@ -150,12 +150,15 @@ void magnet_goal(World3D* world, Goal* goal) {
         const Team* team = world_team(world, goal->index);
         if (capture2 > s && team && team->active) {
             goal_score_ball(world, goal, ball);
-        } else if (s < goal->closest_dist2) {
+        } else if (s < goal->closest_dist2 && s < goal->miss_dist2) {
             goal->closest = ball;
             goal->closest_dist2 = s;
-        } else if (goal->closest == ball) {
+            goal->miss_dist2 = kNoClosest;
+        } else if (goal->closest == ball && s > goal->closest_dist2) {
+            // It has stopped approaching (a ball standing still has not).
             goal->closest = nullptr;
             goal->closest_dist2 = kNoClosest;
+            goal->miss_dist2 = s;
             snd_play("GOAL_NEAR_MISS");
             snd_play("CROWD_DISAPPOINT");
         }
@@ -242,10 +245,9 @@ void magnet_drain(World3D* world, Player* cycle) {
 void magnet_recharge(World3D*, Player* cycle) {
     Magnet* magnet = cycle->magnet;
     if (!magnet || magnet->charge >= magnet->max) return;
+    // The magnet holds at most max x power: as power falls it weakens, and
+    // the charge it gives up goes back into power at the same cost.
     const double limit = magnet->max * cycle->obj.power;
-    // A charge already at or above what the power allows gains nothing: the
-    // recharge never hands power back.
-    if (magnet->charge >= limit) return;
     double c = magnet->rate * cycle->obj.power;
     if (magnet->charge + c > limit) c = limit - magnet->charge;
     magnet->charge += c;

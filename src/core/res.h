@@ -157,6 +157,8 @@ int res_release_entry(ResEntry* entry);
 void* res_set_use_count_handle(ResHandle handle, int count);
 void* res_set_use_count(const char* name, int count);
 int res_evict_unused();
+// Unloads one entry that nobody holds; 1 when it was unloaded.
+int res_unload_entry(ResEntry* entry);
 ResHandle res_find(const char* name);
 // The number of RES files open.
 int res_file_count();

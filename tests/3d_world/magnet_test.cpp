@@ -106,10 +106,19 @@ TEST_F(Magnets, AStopInTheApproachForgetsTheClosestBall) {
     }
     EXPECT_EQ(g->closest, nullptr);
     EXPECT_EQ(g->closest_dist2, 10000000.0);
+    // Going on away, or standing still, it is not followed again (the miss
+    // is told once); nearer than the miss, it is.
+    for (double d : {140.0, 140.0, 135.0}) {
+        free_ball(ball(), g->position + Vec3{d, 0, 0});
+        magnet_goal(world, g);
+        EXPECT_EQ(g->closest, nullptr) << d;
+    }
     free_ball(ball(), g->position + Vec3{100, 0, 0});
     magnet_goal(world, g);
     EXPECT_EQ(g->closest, ball());
     EXPECT_EQ(g->closest_dist2, 10000.0);
+    magnet_goal(world, g);  // standing still: still followed
+    EXPECT_EQ(g->closest, ball());
 }
 
 TEST_F(Magnets, APullGreaterThanAHundredTimesTheHoldersChargeSteals) {
@@ -211,7 +220,7 @@ TEST_F(Magnets, DrainEmptiesTheLocalMagnetAndRaisesTheFlag) {
     p->gadget = nullptr;
 }
 
-TEST_F(Magnets, RechargeNeverHandsPowerBack) {
+TEST_F(Magnets, RechargeHoldsTheChargeToThePower) {
     build();
     Player* p = cycle(0);
     struct Case {
@@ -221,7 +230,8 @@ TEST_F(Magnets, RechargeNeverHandsPowerBack) {
     const Case cases[] = {
         {0.2, 1.0, 0.25, 1.0 - 0.05 * 0.1},  // rate x power, paid at the cost
         {0.48, 0.5, 0.5, 0.5 - 0.02 * 0.1},  // up to max x power
-        {0.9, 0.5, 0.9, 0.5},                // above max x power: nothing, no refund
+        {0.9, 0.5, 0.5, 0.5 + 0.4 * 0.1},    // above max x power: down to it, the rest back as power
+        {0.5, 0.5, 0.5, 0.5},                // at max x power: nothing changes
         {1.0, 0.3, 1.0, 0.3},                // full
     };
     for (const Case& c : cases) {

@@ -3,6 +3,11 @@
 
 fail() { echo "FAILED: $*"; exit 1; }
 
+# What a test may add: files copied over the game's folder (from $work/extra),
+# settings, and the error log the runs must write (none by default).
+extra_env=()
+expected_log=""
+
 # idle_world DIR: the sample game in DIR with its computer players standing
 # where they start and its power sources never beaming: a RES file of
 # replacements that the start script opens after the game's own. Needs bin,
@@ -25,17 +30,23 @@ LINKS
 
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
 # $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
-# in RUN/frames; it must end with 0 and log only the missing sound device.
-# With IDLE=1 the world is the idle one (idle_world).
+# in RUN/frames; it must end with 0 and log only $expected_log. With $sound
+# set, that text is the run's "sndcfg.cfg" and what it played goes to
+# RUN/heard.wav. With IDLE=1 the world is the idle one (idle_world).
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
-    [ "${IDLE:-0}" = 1 ] && idle_world "$work/$run"
+    if [ -d "$work/extra" ]; then cp -r "$work/extra"/. "$work/$run"; fi
+    if [ "${IDLE:-0}" = 1 ]; then idle_world "$work/$run"; fi
     local env=(VARNO_HOST=headless VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
-               VARNO_HASH="$work/$run/hash.txt")
+               VARNO_HASH="$work/$run/hash.txt" "${extra_env[@]}")
     if [ -n "$dump" ]; then
         mkdir -p "$work/$run/frames"
         env+=(VARNO_DUMP="$work/$run/frames/")
+    fi
+    if [ -n "${sound:-}" ]; then
+        echo "$sound" >"$work/$run/sndcfg.cfg"
+        env+=(VARNO_AUDIO="$work/$run/heard.wav")
     fi
     set +e
     (cd "$work/$run" && env "${env[@]}" "$varno" >out.txt 2>err.txt)
@@ -44,9 +55,8 @@ play() {
     cat "$work/$run/err.txt"
     [ $rc -eq 0 ] || fail "run $run: varno exited with $rc"
     local log
-    log=$(cat "$work/$run/Disp_Err.err")
-    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-        fail "run $run: unexpected error log: $log"
+    log=$(cat "$work/$run/Disp_Err.err" 2>/dev/null || true)
+    [ "$log" = "$expected_log" ] || fail "run $run: unexpected error log: $log"
 }
 
 # same_hashes: the two runs one and two wrote identical state hashes.

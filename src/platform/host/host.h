@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class HostKind { None, Sdl, Headless };
 
@@ -38,6 +39,14 @@ void host_idle();
 void host_advance_us(uint64_t us);
 // Sleep for real (SDL host) or advance virtual time (headless host).
 void host_delay_ms(uint32_t ms);
+// Work of the platform layers at each turn of a wait (host_idle, host_delay_ms,
+// host_advance_us), on the game's thread: the serial lines take in what
+// arrived. Unlike the main hooks below it runs in delays too, and is told how
+// long it may wait. wait_us is how long the hook may wait in real time for a line's
+// input: the time the turn let pass on the headless host, so that a real device
+// is heard while virtual time runs; 0 on the SDL host, whose turns sleep.
+using HostIdleHook = void (*)(uint64_t wait_us);
+void host_set_idle_hook(HostIdleHook hook);
 
 // Periodic events: the PC's timer interrupt. The callback runs rate_hz times a
 // second of host time: on the host's timer thread in the SDL host (like an
@@ -47,6 +56,41 @@ using HostTimerFn = void (*)(void* arg);
 int host_timer_add(double rate_hz, HostTimerFn fn, void* arg);
 bool host_timer_set_rate(int id, double rate_hz);
 void host_timer_remove(int id);
+
+// ---- audio ----------------------------------------------------------------
+// One audio output of 16-bit stereo frames, pulled from one source. The SDL
+// host opens the machine's audio device, whose callback runs on SDL's audio
+// thread. Without a device, and always in the headless host, the output is
+// rendered in host time by host_audio_pump (virtual time when headless), so
+// tests hear exactly what a player would. VARNO_AUDIO=FILE writes every frame
+// rendered as a 16-bit stereo WAV file, finished when the host closes.
+using HostAudioFn = void (*)(void* arg, int16_t* frames, int count);  // count stereo frames
+// Opens the output at rate Hz (8000..96000) with a buffer of about
+// buffer_frames; the source runs from then on. Returns the rate the source is
+// called at (the requested one), or 0 when the output is open already or the
+// arguments are bad.
+int host_audio_open(int rate, int buffer_frames, HostAudioFn fn, void* arg);
+// Stops the source (renders what is due first, when pumped); it is never
+// called after this returns.
+void host_audio_close();
+bool host_audio_is_open();
+// True while a device pulls the output (the SDL host with a sound card).
+bool host_audio_has_device();
+// Renders the frames due by host time now when no device pulls the output.
+void host_audio_pump();
+// Tests: keep every frame rendered from now on (interleaved left, right),
+// and take what was kept.
+void host_audio_capture(bool on);
+std::vector<int16_t> host_audio_take();
+
+// ---- the game's thread ------------------------------------------------------
+// Functions called on the game's thread from host_idle and host_present, for
+// services whose news (a song that ended) must reach the game there and not
+// from an audio or timer thread. At most 8; a function is added once.
+using HostMainFn = void (*)();
+void host_add_main_hook(HostMainFn fn);
+void host_remove_main_hook(HostMainFn fn);
+void host_run_main_hooks();
 
 // ---- screen ---------------------------------------------------------------
 // One 8-bit screen with a 256-entry palette of 6-bit DAC values, as the PC had.
@@ -107,10 +151,16 @@ void host_clear_quit();
 enum class HostPathUse { Read, Write };
 // Maps a DOS-style name ("models\\Arena.RWX") to a real path: '\\' becomes
 // '/', each component is matched case-insensitively against the directory's
-// entries (an exact match wins). Drive letters, absolute paths and ".."
-// components are refused. Returns false with a reason in *why.
+// entries (an exact match wins). Absolute paths and ".." are followed: the
+// start script, the shape path and the model files name what their author
+// wants opened. Drive letters are refused. Returns false with a reason in *why.
 bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real,
                    std::string* why = nullptr);
+// The same for a name that comes from outside the machine (a network peer):
+// absolute paths and ".." components are refused as well, so it stays below
+// the current folder. Open the real path it gives with host_fopen.
+bool host_map_confined_path(const std::string& dos_name, HostPathUse use, std::string* real,
+                            std::string* why = nullptr);
 // What opening a file for reading found.
 enum class HostRead { Ok, Missing, Unreadable, TooLarge };
 // Opens a regular file for reading, never a folder, FIFO or device (so nothing

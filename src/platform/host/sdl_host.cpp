@@ -21,6 +21,9 @@ public:
     bool open() override {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The stick is read through the game port whether or not the window
+        // has the focus, as the PC's port was.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "varno: SDL cannot start: %s\n", SDL_GetError());
             return false;
@@ -42,7 +45,6 @@ public:
         }
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
         SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
-        if (SDL_NumJoysticks() > 0) joystick_ = SDL_JoystickOpen(0);
         start_ = std::chrono::steady_clock::now();
         running_ = true;
         timer_thread_ = std::thread([this] { timer_loop(); });
@@ -50,6 +52,7 @@ public:
     }
 
     void close() override {
+        audio_device_close();
         {
             std::lock_guard lock(wake_lock_);
             running_ = false;
@@ -116,10 +119,20 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
+    // The first joystick SDL knows, opened when it appears (plugged in after
+    // start-up too) and let go when it is unplugged.
     HostJoystick joystick() override {
         HostJoystick j;
-        if (!joystick_) return j;
         SDL_JoystickUpdate();
+        if (joystick_ && !SDL_JoystickGetAttached(joystick_)) {
+            SDL_JoystickClose(joystick_);
+            joystick_ = nullptr;
+        }
+        if (!joystick_ && SDL_NumJoysticks() > 0) {
+            joystick_ = SDL_JoystickOpen(0);
+            SDL_JoystickUpdate();
+        }
+        if (!joystick_) return j;
         j.present = true;
         int axes = std::min(4, SDL_JoystickNumAxes(joystick_));
         for (int i = 0; i < axes; ++i) j.axis[i] = SDL_JoystickGetAxis(joystick_, i);
@@ -130,6 +143,38 @@ public:
     }
 
     void timers_changed() override { wake_.notify_all(); }
+
+    // The sound card, when the machine has one; SDL converts our 16-bit
+    // stereo frames to whatever the card takes.
+    bool audio_device_open(int rate, int buffer_frames) override {
+        if (audio_ != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        SDL_AudioSpec want{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        int samples = 64;
+        while (samples < buffer_frames) samples *= 2;
+        want.samples = static_cast<Uint16>(samples);
+        want.callback = [](void*, Uint8* stream, int bytes) {
+            host_audio_render(reinterpret_cast<int16_t*>(stream), bytes / 4);
+        };
+        SDL_AudioSpec have{};
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        SDL_PauseAudioDevice(audio_, 0);
+        return true;
+    }
+
+    void audio_device_close() override {
+        if (audio_ == 0) return;
+        SDL_CloseAudioDevice(audio_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_ = 0;
+    }
 
 private:
     void pump() {
@@ -184,6 +229,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
     int tex_w_ = 0, tex_h_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::thread timer_thread_;
