@@ -1,6 +1,7 @@
 // A whole frame of play (the world step and the rendering) at 640x480 on the
-// sample game's one-sphere arena with nine cycles (three teams of three) and
-// three balls, run from the assembled game folder.
+// sample game's one-sphere arena with nine cycles (three teams of three, all
+// but the local one driven by the sample computer players) and three balls,
+// run from the assembled game folder.
 #include "3d_world/camera.h"
 #include "3d_world/cycle.h"
 #include "3d_world/player.h"
@@ -91,6 +92,7 @@ struct Match {
             for (int j = 0; j < 3; ++j) {
                 Player* p = static_cast<Player*>(mem_get(sizeof(Player)));
                 if (player_init_cycle(p, t, j, "cycle00") < 0) return false;
+                std::strcpy(p->ai_script, j == 0 ? "ai_lead" : "ai_other");
                 p->team = &team;
                 p->team_slot = j;
                 p->world = world;

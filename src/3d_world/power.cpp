@@ -383,9 +383,10 @@ void power_beam_update(World3D* world, PowerSource* source, int index) {
 int power_beam_hits(PowerSource* source, int index, WorldObject* obj, const Vec3* point) {
     const PowerBeam& beam = source->beams[index];
     if (!beam.live || !beam.connected) return 0;
-    // A beam without length is its root: the object holds it or not.
+    // A beam without length keeps u at 0: the test becomes whether the
+    // object holds the root.
     Vec3 u = beam.root - beam.end;
-    if (math_normalize(&u) < 0.0) u = {0, 0, 0};
+    math_normalize(&u);
     const Vec3 w = beam.root - *point;
     const double r = obj ? obj->radius : 0.0;
     const double along = vec3_dot(w, u);

@@ -61,7 +61,7 @@ struct Args {
     }
     bool steps_or(int i, int32_t fallback, int32_t* out) const {
         long long v = fallback;
-        if (i < argc && !script_parse_int(argv[i], INT32_MIN, INT32_MAX, &v))
+        if (i < argc && !script_parse_int(argv[i], INT32_MIN + 1, INT32_MAX, &v))
             return fault("argument " + std::to_string(i + 1) + " of " + command + " is not a step count: '" +
                          err_printable(argv[i]) + "'");
         *out = static_cast<int32_t>(v);

@@ -175,7 +175,7 @@ TEST_F(Power, ASourceReadsItsScriptAndStandsWhereTheWorldPutsIt) {
 }
 
 TEST_F(Power, ABeamGrowsInNineteenFramesAndShrinksInNineteen) {
-    PowerSource* s = load(kGood, {100, 0, 0});
+    PowerSource* s = load(kGood, {100, 150, 0});
     ASSERT_NE(s, nullptr) << log();
     while (next_rand() >= 16384) math_rand();  // the draw picks polygon 0 of 2
     EXPECT_EQ(power_beam_start(s), 1);
@@ -194,16 +194,16 @@ TEST_F(Power, ABeamGrowsInNineteenFramesAndShrinksInNineteen) {
     EXPECT_EQ(frames, 19);
     EXPECT_EQ(beam.growth, 1.0);
     // Root at the triangle's centre, end a beam length out along the normals.
-    EXPECT_TRUE(near3(beam.root, {110, 0, 0}, 1e-4));
-    EXPECT_TRUE(near3(beam.end, {210, 0, 0}, 1e-4));
+    EXPECT_TRUE(near3(beam.root, {110, 150, 0}, 1e-4));
+    EXPECT_TRUE(near3(beam.end, {210, 150, 0}, 1e-4));
     RwV3 far{};
     rw_clump_get_vertex(beam.beam_clump, 4, &far);
     EXPECT_NEAR(far.x, 21.0f, 1e-4);
-    EXPECT_NEAR(far.y, -0.3f, 1e-4);
-    // Its end's map location follows the end (here: on the equator at azimuth 0).
+    EXPECT_NEAR(far.y, 14.7f, 1e-4);
+    // The map location of this frame's end, from the frame it connects.
     const SphereLoc* loc = sphere_loc(beam.end_loc);
     EXPECT_EQ(loc->region, SPHERE_SPH0);
-    EXPECT_NEAR(loc->elevation, 0.0, 1e-6);
+    EXPECT_NEAR(loc->elevation, std::atan2(150.0, 210.0) * 180.0 / M_PI, 1e-3);
 
     // Retracting: the first connected beam, and only one a call.
     power_beam_retract(s);

@@ -141,6 +141,10 @@ TEST(ComputerPlayers, AWorldWithoutALocalPlayerPlaysOn) {
     match.start();
     local_player = nullptr;
     const Vec3 start = match.slots[0][0]->obj.position;
+    // Every machine keeps every cycle's power within its maximum.
+    match.slots[1][1]->obj.power = 5.0;
+    EXPECT_EQ(player_frame_all(&match.level, match.world), 6);
+    EXPECT_LE(match.slots[1][1]->obj.power, match.slots[1][1]->obj.max_power);
     for (int f = 0; f < 30 * 20; ++f) {
         power_frame(match.world);
         EXPECT_EQ(player_frame_all(&match.level, match.world), 6);

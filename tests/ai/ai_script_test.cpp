@@ -66,6 +66,10 @@ TEST_F(AiScript, BetterScoresWinStrictlyAndGatesThatCannotWinDrawNothing) {
     EXPECT_EQ(draws([&] { EXPECT_EQ(run(p, text, &s), AI_ATTRACT); }), 0);
     EXPECT_EQ(ai_best_score, 5.0);
     EXPECT_EQ(s.steps, 3);
+    // A random score that only equals the best draws and does not win.
+    math_seed_random(4235699843u);  // the next draw is 0
+    EXPECT_EQ(draws([&] { EXPECT_EQ(run(p, "AttractBall (3, 1)\nDoNothing (9, 3)", &s), AI_ATTRACT); }), 1);
+    EXPECT_EQ(ai_best_score, 3.0);
     // Fields a later winner does not name keep what earlier ones wrote.
     run(p, "straight (1, 2)\nAttractBall (5, 1)", &s);
     EXPECT_EQ(ai_best_action, AI_ATTRACT);
