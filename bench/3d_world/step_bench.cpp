@@ -15,24 +15,18 @@
 #include "3d_world/team.h"
 #include "3d_world/world.h"
 #include "3d_world/power.h"
-#include "3d_world/render.h"
 #include "3d_world/world_mode.h"
-#include "core/game.h"
 #include "core/level.h"
 #include "core/mem.h"
-#include "core/options.h"
-#include "core/res.h"
 #include "core/script.h"
 #include "devices/clock.h"
 #include "devices/vid.h"
-#include "platform/host/host.h"
 #include "platform/kit3d/rw.h"
+#include "sample_game.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -239,50 +233,15 @@ struct ComputerMatch {
     WorldEntry entry;
     Team teams[kAiTeams];
     Player* slots[kAiTeams][kCycles] = {};
-    bool ready = false;
 
     bool open() {
-        if (chdir(VARNO_GAME_DIR) != 0) return false;
-        setenv("VARNO_HOST", "headless", 1);
-        host_open();
-        script_init();
-        math_tables_init();
         math_seed_random(MATH_NET_SEED);
-        if (!res_init(300, 1 << 26) || res_add_file("varno.res") != 1) return false;
-        std::strcpy(g_game.model_path, "models\\");
-        play_video_mode = VID_MODE_320X200;
-        if (render_init() < 0) return false;  // the kit and scenes the beams go into
-        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
-        std::strcpy(entry.script, "arena");
-        std::strcpy(entry.gadget_script, "NULL");
-        entry.world = world;
-        if (world_create_with(&g_game, &entry, parse_ai_arena) < 0) return false;
-        array_ptr_append(&level.worlds, &entry);
-        level.world_count = 1;
-        array_ptr_append(&g_game.levels, &level);
-        g_game.level_count = 1;
-        g_game.mode = MODE_3D;
-        world->score = &level.score;
-        for (int t = 0; t < kAiTeams; ++t) {
-            Team& team = teams[t];
-            team.active = 1;
-            team.slot = team.game_index = t;
-            team.player_count = kCycles;
-            team.players = slots[t];
-            world->teams[t] = &team;
-            array_ptr_append(&level.teams, &team);
-            for (int j = 0; j < kCycles; ++j) {
-                Player* p = static_cast<Player*>(mem_get(sizeof(Player)));
-                if (player_init_cycle(p, t, j, "cycle00") < 0) return false;
-                std::strcpy(p->ai_script, j == 0 ? "ai_lead" : "ai_other");
-                p->team = &team;
-                p->team_slot = j;
-                p->world = world;
-                p->level = &level;
-                slots[t][j] = p;
-            }
-        }
-        level.team_count = kAiTeams;
+        // The kit and its scenes, which the beams go into.
+        if (!bench_open_game(VID_MODE_320X200)) return false;
+        world = bench_create_world(&entry, &level, parse_ai_arena);
+        if (!world) return false;
+        for (int t = 0; t < kAiTeams; ++t)
+            if (!bench_add_team(world, &level, &teams[t], slots[t], t)) return false;
         world->shape_ops.place_players(world);
         // Spread over the sphere, three rows of eight.
         for (int t = 0; t < kAiTeams; ++t)
@@ -301,7 +260,6 @@ struct ComputerMatch {
         // The level's own cycle is driven by the computer as well.
         local_player = slots[0][0];
         world->last_time = clock_now() / 90.0;
-        ready = true;
         return true;
     }
 };

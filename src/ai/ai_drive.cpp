@@ -82,22 +82,30 @@ void ai_decide(World3D* world, Player* player) {
     player->obj.ai_ready = 1;
 }
 
-void ai_random_plan(World3D*, Player* player) {
+namespace {
+
+// A steering plan of 4 to 11 frames: the first draw of a random plan.
+AiPlan* steering_plan(Player* player) {
     AiPlan* plan = plan_of(player);
-    const WorldObject& obj = player->obj;
-    // Three draws, in this order.
     plan->action = AI_STEER;
     plan->steps = math_rand() % 8 + 4;
+    return plan;
+}
+
+}  // namespace
+
+void ai_random_plan(World3D*, Player* player) {
+    // Three draws, in this order.
+    AiPlan* plan = steering_plan(player);
+    const WorldObject& obj = player->obj;
     plan->speed = math_random(__FILE__, __LINE__, obj.max_speed * 0.5, obj.max_speed);
     plan->turn = math_random(__FILE__, __LINE__, -obj.max_tilt, obj.max_tilt);
     player->obj.ai_ready = 1;
 }
 
 void ai_race_plan(World3D*, Player* player) {
-    AiPlan* plan = plan_of(player);
+    AiPlan* plan = steering_plan(player);
     const WorldObject& obj = player->obj;
-    plan->action = AI_STEER;
-    plan->steps = math_rand() % 8 + 4;
     const double pe = power_effective(player);
     const double top = power_scale(obj.max_speed, pe);
     const double v = math_random(__FILE__, __LINE__, top * 0.9, top);

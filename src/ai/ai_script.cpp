@@ -287,13 +287,14 @@ Candidate g_ball_list[WORLD_MAX_BALLS];
 Candidate g_goal_list[WORLD_MAX_GOALS];
 Candidate g_cycle_list[WORLD_MAX_TEAMS * TEAM_MAX_PLAYERS];
 
-// A candidate's distance and bearing from the chooser; false when the shape
-// rejects the location or the candidate lies beyond a range.
-bool measure(World3D* world, Player* chooser, double range, const Vec3* position, const MapLoc* loc,
-             Candidate* c) {
-    if (world->shape_ops.distance_bearing(world, &chooser->obj, position, loc, &c->bearing, &c->distance) < 0)
-        return false;
-    return range == 0.0 || !(c->distance > range);
+// Adds a candidate with its distance and bearing from the chooser, unless
+// the shape rejects its location or it lies beyond a range.
+void consider(World3D* world, Player* chooser, double range, void* object, const Vec3* position, const MapLoc* loc,
+              Candidate* list, int* n) {
+    Candidate& c = list[*n];
+    c.object = object;
+    if (world->shape_ops.distance_bearing(world, &chooser->obj, position, loc, &c.bearing, &c.distance) < 0) return;
+    if (range == 0.0 || !(c.distance > range)) ++*n;
 }
 
 // The pick code's choice among n candidates: the farthest or the nearest
@@ -374,9 +375,7 @@ Ball* ai_target_ball(World3D* world, Player* chooser, double range, const char* 
         if (!ball || !ball->in_play) continue;
         if (ball->holder && !ai_team_filter(chooser, ball->holder->team_index, codes[0])) continue;
         if (!holder_passes(codes[1], ball->holder != nullptr)) continue;
-        Candidate& c = g_ball_list[n];
-        c.object = ball;
-        if (measure(world, chooser, range, &ball->obj.position, ball->obj.loc, &c)) ++n;
+        consider(world, chooser, range, ball, &ball->obj.position, ball->obj.loc, g_ball_list, &n);
     }
     return static_cast<Ball*>(pick(g_ball_list, n, codes[2], distance, bearing));
 }
@@ -393,9 +392,7 @@ Player* ai_target_cycle(World3D* world, Player* chooser, double range, const cha
             if (!player_is_active(p) || p->world != chooser->world) continue;
             if (!ai_team_filter(chooser, p->team_index, codes[0])) continue;
             if (!holder_passes(codes[1], p->held_ball != nullptr)) continue;
-            Candidate& c = g_cycle_list[n];
-            c.object = p;
-            if (measure(world, chooser, range, &p->obj.position, p->obj.loc, &c)) ++n;
+            consider(world, chooser, range, p, &p->obj.position, p->obj.loc, g_cycle_list, &n);
         }
     }
     return static_cast<Player*>(pick(g_cycle_list, n, codes[2], distance, bearing));
@@ -410,9 +407,7 @@ Goal* ai_target_goal(World3D* world, Player* chooser, double range, const char* 
         Goal* goal = world->goals[j];
         const Team* team = world_team(world, static_cast<int>(j));
         if (!goal || !team || !team->active || !ai_team_filter(chooser, goal->index, codes[0])) continue;
-        Candidate& c = g_goal_list[n];
-        c.object = goal;
-        if (measure(world, chooser, range, &goal->position, goal->loc, &c)) ++n;
+        consider(world, chooser, range, goal, &goal->position, goal->loc, g_goal_list, &n);
     }
     return static_cast<Goal*>(pick(g_goal_list, n, codes[1], distance, bearing));
 }

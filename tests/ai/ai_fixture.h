@@ -22,12 +22,11 @@ protected:
         math_seed_random(1234);
     }
     void TearDown() override {
-        for (uint32_t t = 0; world->teams && t < world->team_count; ++t)
-            for (uint32_t j = 0; world->teams[t] && j < world->teams[t]->player_count; ++j) {
-                Player* p = cycle(static_cast<int>(t), static_cast<int>(j));
-                mem_free(p->obj.ai_state);
-                p->obj.ai_state = nullptr;
-            }
+        for (Player* p : planned_) {
+            mem_free(p->obj.ai_state);
+            p->obj.ai_state = nullptr;
+        }
+        planned_.clear();
         res_shutdown();
         MatchTest::TearDown();
     }
@@ -36,7 +35,10 @@ protected:
     void build_ai(const MatchLayout& layout = {}) {
         build(layout);
         for (int t = 0; t < layout.teams; ++t)
-            for (int j = 0; j < layout.players; ++j) cycle(t, j)->obj.ai_state = mem_get(sizeof(AiPlan));
+            for (int j = 0; j < layout.players; ++j) {
+                cycle(t, j)->obj.ai_state = mem_get(sizeof(AiPlan));
+                planned_.push_back(cycle(t, j));
+            }
     }
     AiPlan* plan(Player* p) { return static_cast<AiPlan*>(p->obj.ai_state); }
 
@@ -88,4 +90,5 @@ protected:
 
 private:
     int scripts_ = 0;
+    std::vector<Player*> planned_;
 };
