@@ -20,6 +20,7 @@
 #include "core/level.h"
 #include "core/res.h"
 #include "core/reslink.h"
+#include "core/script.h"
 #include "model/model.h"
 #include "platform/host/host.h"
 #include "platform/kit3d/rw.h"
@@ -41,6 +42,8 @@ inline const char* const kSampleMatchLinks =
     "DIR (cycles\\)\n"
     "RES (COPY, cycle00.scr, cycle00)\n"
     "RES (COPY, cycle01.scr, cycle01)\n"
+    "RES (COPY, team00.scr, team00)\n"
+    "RES (COPY, team01.scr, team01)\n"
     "RES (COPY, ai_lead.scr, ai_lead)\n"
     "RES (COPY, ai_other.scr, ai_other)\n"
     "RES (COPY, ai_mate.scr, ai_mate)\n"
@@ -73,7 +76,7 @@ protected:
         const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
         fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
         fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
-        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
+        fs::copy(fs::path(VARNO_GAME_DIR) / "models", "models", fs::copy_options::recursive);
         dir().write("match.lnk", kSampleMatchLinks);
         std::vector<std::string> args = {"reslink", "match.lnk", "match.res"};
         std::vector<char*> argv;
@@ -101,6 +104,9 @@ protected:
         array_ptr_init(&level.teams);
         for (int t = 0; t < 2; ++t) {
             Team& team = teams[t];
+            char script[16];
+            team_script_name(t, script, sizeof script);
+            ASSERT_EQ(script_run_resource(script, &team, team_commands, TEAM_COMMAND_COUNT), 1) << log();
             team.active = 1;
             team.slot = team.game_index = t;
             team.player_count = static_cast<uint32_t>(players_per_team);
