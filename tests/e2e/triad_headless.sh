@@ -3,16 +3,19 @@
 # drives with the throttle held and turns a little, then the developers' goal
 # chord (Left Alt + Left Ctrl + 2, a goal a second into team 1's goal) scores
 # until the goal limit decides each of the three levels, and the game ends by
-# itself. Level 1 begins with the tunnel race, which has no goals: the cycle
-# drives it to its finish, into the ring, where the chord decides the level;
-# level 2 is the bowl. Run twice, the per-step state hashes (VARNO_HASH) must
-# be identical.
+# itself; the computer players stand idle in the arenas (the idle world of
+# match_common.bash). Level 1 begins with the tunnel race, which has no
+# goals: the cycle drives it to its finish, into the ring, where the chord
+# decides the level; level 2 is the bowl. Run twice, the per-step state
+# hashes (VARNO_HASH) must be identical.
 set -eu
 varno=$1
 game=$2
+bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
+IDLE=1
 
 cat >"$work/input.txt" <<'EOF'
 # drive forward, turn left a while, then score until the limit, level after level
