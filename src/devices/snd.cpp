@@ -40,3 +40,5 @@ int snd_play_music(const char*) { return 0; }
 int snd_stop_music(const char*) { return 0; }
 int snd_stop_music_all() { return 0; }
 int snd_load_sample_bank_checked(const char*) { return 0; }
+int snd_effects_fade(float) { return 0; }
+int snd_music_fade(float) { return 0; }

@@ -31,3 +31,6 @@ int snd_play_music(const char* song);
 int snd_stop_music(const char* song);
 int snd_stop_music_all();
 int snd_load_sample_bank_checked(const char* bank);
+// A step of a screen fade (0..1): the effects' master volume, and the music.
+int snd_effects_fade(float fraction);
+int snd_music_fade(float fraction);

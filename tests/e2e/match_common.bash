@@ -9,7 +9,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
-    local env=(VARNO_HOST=headless VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
+    local env=(VARNO_HOST=headless VARNO_START=level VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
                VARNO_HASH="$work/$run/hash.txt")
     if [ -n "$dump" ]; then
         mkdir -p "$work/$run/frames"
