@@ -204,6 +204,39 @@ TEST_F(Menus, GadgetsExplainThemselvesAndBeginLeaves) {
     EXPECT_EQ(ui_mode_frame(&g_game), RUN_NEXT);
 }
 
+TEST_F(Menus, ARequestAndLeavingInOneFrame) {
+    follow();
+    EXPECT_FALSE(ui_goto_screen(world, "2dw_OptionsScreen"));  // the current screen: nothing to do
+    ASSERT_TRUE(ui_goto_screen(world, "2dw_WorldScreen"));
+    ui_leave();
+    EXPECT_EQ(ui_mode_frame(&g_game), RUN_NEXT);  // the switch first, then the leave
+    EXPECT_STREQ(world->names[ui_current_index()], "2dw_WorldScreen");
+}
+
+TEST_F(Menus, HiddenChordAdvancesTheTriadOncePerPress) {
+    follow();
+    const uint32_t before = g_game.triad_index;
+    for (int key : {29, 56, 49}) host_feed_key(key, true);  // Left Ctrl, Left Alt, N
+    for (int i = 0; i < 2; ++i) ui_mode_frame(&g_game);  // held over two frames
+    EXPECT_EQ(g_game.triad_index, before + 1);
+    EXPECT_EQ(g_game.current_level, g_game.triad_levels[before + 1]);
+    host_feed_key(49, false);
+    ui_mode_frame(&g_game);
+    host_feed_key(49, true);
+    ui_mode_frame(&g_game);
+    EXPECT_EQ(g_game.triad_index, before + 2);
+    for (int key : {29, 56, 49}) host_feed_key(key, false);
+}
+
+TEST_F(Menus, PlayerNamesAreCutToTenCharacters) {
+    follow();
+    const char* names[] = {"Demo", "Bartholomew Longname"};
+    ui_send(screen(), CTL_NAME_LIST, UI_MSG_SET_TEXT, 2, names);
+    ui_send(screen(), CTL_NAME_LIST, UI_MSG_SELECT, 2, nullptr);
+    EXPECT_STREQ(g_options.player_name, "Bartholome");
+    EXPECT_EQ(well_text(CTL_LID_WELL), "Bartholome");
+}
+
 TEST_F(Menus, QuitLeavesTheMenusForTheEnd) {
     follow();
     EXPECT_EQ(click_id(6), UI_QUIT);

@@ -233,6 +233,14 @@ TEST_F(Engine, MessageBoxShowsDrawsAndIsDismissedByAKey) {
     EXPECT_EQ(g_closed, 1);
     EXPECT_FALSE(screen->capturing);
     EXPECT_EQ(screen->focus, nullptr);
+    // The box keeps at most 199 characters of a text: of 150 spaces and 100
+    // x's, 49 x's are left, centred with the spaces so far right that none
+    // shows (the whole text would show x's from widget column 520 on).
+    const std::string long_text = std::string(150, ' ') + std::string(100, 'x');
+    const UiBoxRequest big{nullptr, long_text.c_str()};
+    ui_error_box(screen, &big);
+    ui_draw_all(screen);
+    EXPECT_EQ(back(20 + 560, 110), 0);
     // Without a back buffer nothing is shown.
     ui_surface_free(screen);
     EXPECT_TRUE(ui_error_box(screen, &request));
