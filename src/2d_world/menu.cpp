@@ -260,9 +260,11 @@ int menu_check_entered_name(Screen* screen) {
     return std::strcmp(g_menu.entered, player_name()) == 0 ? 1 : 0;
 }
 
-bool menu_player_has_game(Screen*, const char* name) {
-    // A player of this run is on the roster even without a save file.
-    if (roster_find(name) >= 0) return true;
+namespace {
+
+// Whether the player of that name has a save slot, asked with the name made
+// the player for the moment.
+bool has_slot(const char* name) {
     char kept[sizeof g_options.player_name];
     std::memcpy(kept, g_options.player_name, sizeof kept);
     wgt_copy_text(g_options.player_name, sizeof g_options.player_name, name);
@@ -270,6 +272,13 @@ bool menu_player_has_game(Screen*, const char* name) {
     const bool has = save_slot_file(file, sizeof file, 0) != 0;
     std::memcpy(g_options.player_name, kept, sizeof kept);
     return has;
+}
+
+}  // namespace
+
+bool menu_player_has_game(Screen*, const char* name) {
+    // A player of this run is on the roster even without a save file.
+    return roster_find(name) >= 0 || has_slot(name);
 }
 
 uint8_t menu_start_with_player(Screen* screen, const char* target) {
@@ -642,15 +651,7 @@ uint8_t menu_popup_button(Screen* screen, Widget* widget, uint8_t code, int32_t,
         } else if (g_menu.mode == ROSTER_DELETE) {
             char name[UI_TEXT_CHARS] = "";
             ui_send(screen, CTL_NAME_LIST, UI_MSG_GET_CURRENT, 0, name);
-            const bool had_slot = [&] {
-                char file[256];
-                char kept[sizeof g_options.player_name];
-                std::memcpy(kept, g_options.player_name, sizeof kept);
-                wgt_copy_text(g_options.player_name, sizeof g_options.player_name, name);
-                const bool has = save_slot_file(file, sizeof file, 0) != 0;
-                std::memcpy(g_options.player_name, kept, sizeof kept);
-                return has;
-            }();
+            const bool had_slot = has_slot(name);
             const int place = roster_remove(name);
             if (had_slot || place > 0) {
                 const int k = had_slot ? save_delete_player(name) : place;

@@ -247,6 +247,12 @@ void wgt_copy_text(char* field, int size, const char* text);
 // with its font; nothing without the font. The button kinds share it.
 void wgt_draw_captioned(Screen* screen, Widget* widget, const char* image, const char* font,
                         const char* caption, int offset_x, int offset_y);
+// Messages 15 and 16: enabled := 1 or 0, and the widget is repainted.
+void wgt_set_enabled(Screen* screen, Widget* widget, uint8_t code);
+// A packed point inside the widget: 0 <= x < w and 0 <= y < h.
+bool wgt_inside(const Widget* widget, int32_t a);
+// A font's glyph height, 0 without the font.
+int wgt_glyph_height(const char* font);
 // The layout area of the list and label kinds from their four fractions.
 void wgt_layout_area(const Widget* widget, const float fractions[4], UiRect* area);
 // Visible rows of a text area for a font height and a spacing fraction.

@@ -32,6 +32,24 @@ void wgt_draw_captioned(Screen* screen, Widget* widget, const char* image, const
     res_release(font);
 }
 
+void wgt_set_enabled(Screen* screen, Widget* widget, uint8_t code) {
+    widget->enabled = code == UI_MSG_ENABLE;
+    ui_invalidate(screen, widget);
+}
+
+bool wgt_inside(const Widget* w, int32_t a) {
+    const int x = ui_point_x(a), y = ui_point_y(a);
+    return x >= 0 && y >= 0 && x < w->w && y < w->h;
+}
+
+int wgt_glyph_height(const char* font) {
+    const ResFont* f = ui_open_font(font);
+    if (!f) return 0;
+    const int gh = f->glyph_height;
+    res_release(font);
+    return gh;
+}
+
 void wgt_layout_area(const Widget* widget, const float fractions[4], UiRect* area) {
     const int a = wgt_near(widget->w * static_cast<double>(fractions[0]));
     const int left = wgt_near((widget->w - a) * static_cast<double>(fractions[2]));
@@ -52,12 +70,6 @@ int16_t wgt_visible_rows(const Widget* widget, const UiRect* area, int gh, float
 namespace {
 
 WgtClickButton* button_of(Widget* w) { return static_cast<WgtClickButton*>(w->kind_data); }
-
-// Inside the widget for a packed point: 0 <= x < w and 0 <= y < h.
-bool inside_open(const Widget* w, int32_t a) {
-    const int x = ui_point_x(a), y = ui_point_y(a);
-    return x >= 0 && y >= 0 && x < w->w && y < w->h;
-}
 
 }  // namespace
 
@@ -94,13 +106,10 @@ uint8_t wgt_click_button_proc(Screen* screen, Widget* widget, uint8_t code, int3
         ui_invalidate(screen, widget);
         // The click goes to this widget's own handler (an unbound widget's id
         // of 0 would name some other widget).
-        if (inside_open(widget, a)) return ui_dispatch(screen, widget, UI_MSG_ACTIVATE, a, p);
+        if (wgt_inside(widget, a)) return ui_dispatch(screen, widget, UI_MSG_ACTIVATE, a, p);
         break;
     case UI_MSG_ENABLE:
-    case UI_MSG_DISABLE:
-        widget->enabled = code == UI_MSG_ENABLE;
-        ui_invalidate(screen, widget);
-        break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     default: break;
     }
     return UI_GO_ON;
@@ -120,10 +129,7 @@ uint8_t wgt_bitmap_proc(Screen* screen, Widget* widget, uint8_t code, int32_t, v
     case UI_MSG_CREATE: ui_invalidate(screen, widget); break;
     case UI_MSG_DRAW: ui_draw_bitmap(screen, widget, b->image, 0, 0, static_cast<const UiRect*>(p), 0); break;
     case UI_MSG_ENABLE:
-    case UI_MSG_DISABLE:
-        widget->enabled = code == UI_MSG_ENABLE;
-        ui_invalidate(screen, widget);
-        break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     default: break;
     }
     return UI_GO_ON;
@@ -143,14 +149,6 @@ bool wgt_bitmap_set(Screen* screen, Widget* widget, const char* image) {
 namespace {
 
 WgtListBox* listbox_of(Widget* w) { return static_cast<WgtListBox*>(w->kind_data); }
-
-int glyph_height(const char* font) {
-    const ResFont* f = ui_open_font(font);
-    if (!f) return 0;
-    const int gh = f->glyph_height;
-    res_release(font);
-    return gh;
-}
 
 int item_top(const WgtListBox* b, int i, int fh) { return i * fh + b->offset + b->item_area.top; }
 
@@ -211,7 +209,7 @@ void listbox_press(Screen* screen, Widget* widget, int x, int y) {
         return;
     }
     b->step = 0;
-    if (listbox_hit(b, x, y, glyph_height(b->font))) {
+    if (listbox_hit(b, x, y, wgt_glyph_height(b->font))) {
         ui_invalidate(screen, widget);
         tell_handler(screen, widget);
     }
@@ -219,7 +217,7 @@ void listbox_press(Screen* screen, Widget* widget, int x, int y) {
 
 void listbox_tick(Screen* screen, Widget* widget) {
     WgtListBox* b = listbox_of(widget);
-    const int fh = glyph_height(b->font);
+    const int fh = wgt_glyph_height(b->font);
     if (fh <= 0 || b->state != 1) return;
     const int16_t before = b->offset;
     listbox_scroll(b, b->step, fh);

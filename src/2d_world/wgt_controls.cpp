@@ -12,20 +12,9 @@
 
 namespace {
 
-void set_enabled(Screen* screen, Widget* widget, uint8_t code) {
-    widget->enabled = code == UI_MSG_ENABLE;
-    ui_invalidate(screen, widget);
-}
-
 // Inside for the four-state button: both edges included.
 bool inside_closed(const Widget* w, int32_t a) {
     return ui_point_in(ui_point_x(a), ui_point_y(a), 0, 0, w->w, w->h);
-}
-
-// Inside for the scroller: 0 <= x < w and 0 <= y < h.
-bool inside_open(const Widget* w, int32_t a) {
-    const int x = ui_point_x(a), y = ui_point_y(a);
-    return x >= 0 && y >= 0 && x < w->w && y < w->h;
 }
 
 }  // namespace
@@ -152,7 +141,7 @@ uint8_t wgt_textbox2_proc(Screen* screen, Widget* widget, uint8_t code, int32_t,
         if (p) std::memcpy(p, b->text, UI_TEXT_CHARS);
         break;
     case UI_MSG_ENABLE:
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     case UI_MSG_ALT_IMAGE:
     case UI_MSG_MAIN_IMAGE:
         b->main_image = code == UI_MSG_MAIN_IMAGE;
@@ -289,7 +278,7 @@ uint8_t wgt_slider_proc(Screen* screen, Widget* widget, uint8_t code, int32_t a,
         ui_invalidate(screen, widget);
         break;
     case UI_MSG_ENABLE:
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     case UI_MSG_GET_VALUE:
         if (p) *static_cast<float*>(p) = s->value;
         break;
@@ -358,7 +347,7 @@ uint8_t wgt_toggle_proc(Screen* screen, Widget* widget, uint8_t code, int32_t, v
         ui_invalidate(screen, widget);
         break;
     case UI_MSG_ENABLE:
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     default: break;
     }
     return UI_GO_ON;
@@ -438,7 +427,7 @@ uint8_t wgt_clickbutton4_proc(Screen* screen, Widget* widget, uint8_t code, int3
         break;
     case UI_MSG_ENABLE:
     case UI_MSG_DISABLE:
-        set_enabled(screen, widget, code);
+        wgt_set_enabled(screen, widget, code);
         b->state = 0;
         break;
     default: break;
@@ -470,20 +459,20 @@ uint8_t wgt_timed_scroller_proc(Screen* screen, Widget* widget, uint8_t code, in
     case UI_MSG_MOUSE_DOWN:
         s->pressed = 1;
         ui_send_by_name(screen, widget->name, UI_MSG_SCROLLER, 0, nullptr);
-        if (inside_open(widget, a)) s->inside = 1;
+        if (wgt_inside(widget, a)) s->inside = 1;
         ui_invalidate(screen, widget);
         s->held = 1;
         ui_capture(screen, widget);
         break;
     case UI_MSG_MOUSE_MOVE: {
-        const int now_inside = inside_open(widget, a) ? 1 : 0;
+        const int now_inside = wgt_inside(widget, a) ? 1 : 0;
         if (now_inside != s->inside) ui_invalidate(screen, widget);
         s->inside = now_inside;
         break;
     }
     case UI_MSG_MOUSE_UP:
         s->pressed = 0;
-        if (inside_open(widget, a)) s->inside = 1;
+        if (wgt_inside(widget, a)) s->inside = 1;
         ui_invalidate(screen, widget);
         s->held = 0;
         ui_release(screen, widget);

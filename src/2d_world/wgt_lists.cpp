@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kTooSmall = "Window Too Small!";
 
-void set_enabled(Screen* screen, Widget* widget, uint8_t code) {
-    widget->enabled = code == UI_MSG_ENABLE;
-    ui_invalidate(screen, widget);
-}
-
 int16_t clamp16(int v, int lo, int hi) { return static_cast<int16_t>(std::clamp(v, lo, hi)); }
 
 // A float passed by pointer, 0 when there is none or it is not finite.
@@ -78,14 +73,6 @@ int item_at(const UiRect& area, int selectable, int visible, int first, int coun
     return 0;
 }
 
-int glyph_height(const char* font) {
-    const ResFont* f = ui_open_font(font);
-    if (!f) return 0;
-    const int gh = f->glyph_height;
-    res_release(font);
-    return gh;
-}
-
 // The rows of a text list; the bar goes behind item `marked`.
 void draw_rows(Screen* screen, Widget* widget, const ResFont* f, const UiRect& area, const char (*items)[UI_TEXT_CHARS],
                int count, int first, int visible, float spacing, float align, int marked, const char* bar,
@@ -130,7 +117,7 @@ void smartlist_click(Screen* screen, Widget* widget, int32_t a) {
         if (l->timer_id == -1) l->timer_id = ui_timer_add(screen, widget, l->period);
         l->elapsed = 0.0f;
     } else if (l->elapsed <= l->limit) {
-        const int k = item_at(l->area, l->selectable, l->visible, l->first, l->count, glyph_height(l->font),
+        const int k = item_at(l->area, l->selectable, l->visible, l->first, l->count, wgt_glyph_height(l->font),
                               l->spacing, a);
         if (k > 0) l->selected = static_cast<int16_t>(k);
         l->first = first_for(l->selected, l->count, l->visible);
@@ -188,7 +175,7 @@ uint8_t wgt_smartlist_proc(Screen* screen, Widget* widget, uint8_t code, int32_t
         l->first = 1;
         wgt_layout_area(widget, l->fractions, &l->area);
         l->spacing = std::max(l->spacing, 0.0f);
-        l->visible = wgt_visible_rows(widget, &l->area, glyph_height(l->font), l->spacing);
+        l->visible = wgt_visible_rows(widget, &l->area, wgt_glyph_height(l->font), l->spacing);
         l->first = first_for(l->selected, l->count, l->visible);
         ui_invalidate(screen, widget);
         break;
@@ -210,7 +197,7 @@ uint8_t wgt_smartlist_proc(Screen* screen, Widget* widget, uint8_t code, int32_t
         l->first = first_for(l->selected, l->count, l->visible);
         ui_invalidate(screen, widget);
         break;
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     case UI_MSG_SELECT:
         if (a <= l->count) l->selected = clamp16(a, -1, l->count);
         break;
@@ -254,7 +241,7 @@ void smartlist2_click(Screen* screen, Widget* widget, int32_t a) {
         ui_capture(screen, widget);
         l->first_press = 0;
     }
-    const int k = item_at(l->area, l->selectable, l->visible, l->first, l->count, glyph_height(l->font),
+    const int k = item_at(l->area, l->selectable, l->visible, l->first, l->count, wgt_glyph_height(l->font),
                           l->spacing, a);
     if (l->state == 0) {
         l->state = 1;
@@ -332,7 +319,7 @@ uint8_t wgt_smartlist2_proc(Screen* screen, Widget* widget, uint8_t code, int32_
         l->first_press = 1;
         l->first = 1;
         l->spacing = std::max(l->spacing, 0.0f);
-        if (const int gh = glyph_height(l->font)) {
+        if (const int gh = wgt_glyph_height(l->font)) {
             l->visible = wgt_visible_rows(widget, &l->area, gh, l->spacing);
             follow_highlight(l);
             ui_invalidate(screen, widget);
@@ -389,7 +376,7 @@ uint8_t wgt_smartlist2_proc(Screen* screen, Widget* widget, uint8_t code, int32_
         follow_highlight(l);
         ui_invalidate(screen, widget);
         break;
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     case UI_MSG_SELECT:
         if (a <= l->count) l->selected = clamp16(a, -1, l->count);
         break;
@@ -520,7 +507,7 @@ uint8_t wgt_bitmaplist_proc(Screen* screen, Widget* widget, uint8_t code, int32_
         l->current = l->count;
         ui_invalidate(screen, widget);
         break;
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     case UI_MSG_DOWN:
         l->current = static_cast<int16_t>(l->current - 1 < 1 ? l->count : l->current - 1);
         ui_invalidate(screen, widget);
@@ -597,7 +584,7 @@ uint8_t wgt_label_proc(Screen* screen, Widget* widget, uint8_t code, int32_t a, 
     case UI_MSG_CREATE:
         wgt_layout_area(widget, l->fractions, &l->area);
         l->spacing = std::max(l->spacing, 0.0f);
-        if (const int gh = glyph_height(l->font)) {
+        if (const int gh = wgt_glyph_height(l->font)) {
             l->visible = wgt_visible_rows(widget, &l->area, gh, l->spacing);
             ui_invalidate(screen, widget);
         } else {
@@ -628,7 +615,7 @@ uint8_t wgt_label_proc(Screen* screen, Widget* widget, uint8_t code, int32_t a, 
         break;
     }
     case UI_MSG_ENABLE:
-    case UI_MSG_DISABLE: set_enabled(screen, widget, code); break;
+    case UI_MSG_DISABLE: wgt_set_enabled(screen, widget, code); break;
     default: break;
     }
     return UI_GO_ON;

@@ -85,6 +85,27 @@ TEST_F(Menus, NameWellHoldsTenCharactersAndEnterPlays) {
     EXPECT_EQ(pending(), "2dw_WorldScreen");
 }
 
+TEST_F(Menus, DeletingThePlayerTakesTheNextOnTheRoster) {
+    follow();
+    const char* name = "ann";
+    ui_send(screen(), CTL_LID_WELL, UI_MSG_SET_TEXT, 0, const_cast<char*>(name));
+    click_id(CTL_PLAY_BUTTON);
+    click_id(CTL_POPUP_ONE);  // ann joins the roster and plays
+    ASSERT_EQ(menu_roster_count(), 2);
+    ASSERT_STREQ(g_options.player_name, "ann");
+    click_id(9);  // DEL_BUTTON, with ann highlighted
+    EXPECT_EQ(menu_roster_mode(), ROSTER_DELETE);
+    EXPECT_EQ(label_lines(CTL_POPUP_LABEL),
+              (std::vector<std::string>{"Are you sure you want to", "delete the game for", "ann?"}));
+    click_id(CTL_POPUP_ONE);
+    EXPECT_EQ(menu_roster_mode(), ROSTER_NONE);
+    ASSERT_EQ(menu_roster_count(), 1);
+    EXPECT_STREQ(menu_roster_name(0), "Demo");
+    EXPECT_STREQ(g_options.player_name, "Demo");
+    EXPECT_EQ(well_text(CTL_LID_WELL), "Demo");
+    EXPECT_EQ(by_id(CTL_POPUP_BACK)->enabled, 0);
+}
+
 TEST_F(Menus, PlayWithoutANameSaysThereIsNoPlayer) {
     follow();
     click_id(CTL_LID_WELL);
