@@ -8,12 +8,12 @@
 #include "2d_world/wgt.h"
 #include "3d_world/maths.h"
 #include "3d_world/player.h"
-#include "3d_world/script_args.h"
 #include "3d_world/team.h"
 #include "core/game.h"
 #include "core/mem.h"
 #include "core/options.h"
 #include "core/res.h"
+#include "core/script.h"
 #include "devices/kbd.h"
 #include "net/net_game.h"
 
@@ -932,7 +932,8 @@ void world_popup(Screen* screen, int show) {
 int well_number(Screen* screen, Widget* widget) {
     char text[UI_TEXT_CHARS] = "";
     kind(screen, widget, UI_MSG_GET_TEXT, 0, text);
-    return arg_int(text);
+    long long v = -1;
+    return script_parse_int(text, -1, 32767, &v) ? static_cast<int>(v) : -1;  // no number: none
 }
 
 }  // namespace

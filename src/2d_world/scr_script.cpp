@@ -5,7 +5,6 @@
 #include "2d_world/menu.h"
 #include "2d_world/ui_mode.h"
 #include "2d_world/wgt.h"
-#include "3d_world/script_args.h"
 #include "core/err.h"
 #include "core/mem.h"
 #include "core/res.h"
@@ -220,14 +219,14 @@ int scr_widget_header(Widget* widget, int16_t argc, char** argv) {
             widget->control_id = static_cast<uint8_t>(ui_controls[i].id);
             widget->handler = ui_controls[i].handler;
         }
-    auto coord = [&](int i) { return std::clamp(arg_int(argv[i]), -kCoordLimit, kCoordLimit); };
+    auto coord = [&](int i) { return std::clamp(script_arg_int(argv[i]), -kCoordLimit, kCoordLimit); };
     const int x1 = coord(1), y1 = coord(2), x2 = coord(3), y2 = coord(4);
     widget->x = static_cast<int16_t>(x1);
     widget->y = static_cast<int16_t>(y1);
     widget->w = static_cast<int16_t>(x2 - x1 < 0 ? 100 : x2 - x1);
     widget->h = static_cast<int16_t>(y2 - y1 < 0 ? 100 : y2 - y1);
     for (int i = 0; i < 3; ++i)
-        widget->numbers[i] = static_cast<int16_t>(std::clamp(arg_int(argv[5 + i]), -32768, 32767));
+        widget->numbers[i] = static_cast<int16_t>(std::clamp(script_arg_int(argv[5 + i]), -32768, 32767));
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(argv[8][0])));
     widget->opaque = letter == 'O' ? 1 : 0;
     widget->enabled = script_is_true(argv[9]) ? 1 : 0;

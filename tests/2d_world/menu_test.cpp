@@ -41,7 +41,7 @@ TEST_F(Menus, EveryScreenAHandlerAsksForIsListedAndLoads) {
         EXPECT_GT(screen()->widgets.count, 3) << name;
     }
     err_log_close();
-    EXPECT_EQ(dir->read("Disp_Err.err"), "Error in Sound: No sound device is available; the game plays without sound.\n");
+    EXPECT_EQ(dir->read("Disp_Err.err"), "");  // nothing went wrong
 }
 
 TEST_F(Menus, TheFirstScreenIsTheRosterThenTheWorld) {

@@ -75,9 +75,8 @@ run() {  # run NAME [DUMP]
     cat "$work/$name/err.txt"
     [ $rc -eq 0 ] || fail "run $name: varno exited with $rc"
     local log
-    log=$(cat "$work/$name/Disp_Err.err")
-    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-        fail "run $name: unexpected error log: $log"
+    log=$(cat "$work/$name/Disp_Err.err" 2>/dev/null || true)
+    [ -z "$log" ] || fail "run $name: unexpected error log: $log"
 }
 
 run one dump
