@@ -303,17 +303,18 @@ Image arena_picture(bool twin) {
     Image im(160, 100);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 160; ++x) im.at(x, y) = dithered(kBlue, 0.8 + 1.5 * y / 100.0, x, y);
+    // The arenas' own colours: steel plates, and violet for the twin spheres.
     if (!twin) {
-        sphere_grid(im, 80, 50, 44, kSky);
+        sphere_grid(im, 80, 50, 44, kGrey);
         mark_goal(im, 70, 36, kGreen);
         mark_goal(im, 96, 68, kRed);
     } else {
         // The tube first, then the spheres over its ends.
         for (int y = 42; y < 58; ++y)
-            for (int x = 40; x < 120; ++x) im.at(x, y) = dithered(kSky, 3.0 + 7.0 * (1.0 - std::abs(y - 48.0) / 10.0), x, y);
+            for (int x = 40; x < 120; ++x) im.at(x, y) = dithered(kViolet, 3.0 + 7.0 * (1.0 - std::abs(y - 48.0) / 10.0), x, y);
         Image a(160, 100), b(160, 100);
-        sphere_grid(a, 42, 50, 32, kSky);
-        sphere_grid(b, 118, 50, 32, kSky);
+        sphere_grid(a, 42, 50, 32, kViolet);
+        sphere_grid(b, 118, 50, 32, kViolet);
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 160; ++x) {
                 if (a.at(x, y)) im.at(x, y) = a.at(x, y);
@@ -555,7 +556,7 @@ int main(int argc, char** argv) {
     save("gadget_none", gadget_none());
     save("gadget_well", gadget_well());
     save("gadget_blast", gadget_blast());
-    const int team_ramps[3] = {kRed, kGreen, kSky};
+    const int team_ramps[3] = {kOrange, kGreen, kCyan};  // the teams' colours
     for (int t = 0; t < 3; ++t)
         for (int f = 0; f < 30; ++f) {
             char name[32];
