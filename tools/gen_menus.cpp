@@ -18,7 +18,7 @@ using art::Image;
 using art::ramp;
 
 // Palette ramps.
-constexpr int kGrey = 0, kRed = 1, kOrange = 2, kYellow = 3, kGreen = 5, kCyan = 7, kSky = 8, kBlue = 9,
+constexpr int kGrey = 0, kRed = 1, kOrange = 2, kYellow = 3, kGreen = 5, kCyan = 7, kBlue = 9,
               kViolet = 10, kBrown = 14;
 constexpr uint8_t kShadow = 1;  // the darkest grey: dark, but not the clear colour 0
 
