@@ -21,13 +21,16 @@
 
 namespace {
 
-// A folder of its own for the resources and the error log, removed at exit.
+// A folder of its own for the resources and the error log, removed at exit
+// with the resource manager that holds the RES file open.
 struct Folder {
     char path[64] = "/tmp/varno-scr-fuzz-XXXXXX";
     Folder() {
         if (!::mkdtemp(path) || ::chdir(path) != 0) std::abort();
     }
     ~Folder() {
+        res_shutdown();
+        script_shutdown();
         err_log_close();
         for (const char* name : {"fuzz.res", "Disp_Err.err"}) std::remove(name);
         ::rmdir(path);
