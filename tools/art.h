@@ -1,5 +1,6 @@
 // What the content generators share: the game palette and the writing of
-// 8-bit colour-mapped TGA images, the input reslink reads.
+// 8-bit colour-mapped TGA images, the input reslink reads, and of 8-bit
+// bitmaps, the textures the 3D kit reads.
 #pragma once
 
 #include <array>
@@ -107,6 +108,46 @@ inline bool write_tga(const std::string& path, const Image& image, const Palette
     for (int y = image.height - 1; y >= 0; --y)
         out.insert(out.end(), image.pixels.begin() + static_cast<long>(y) * image.width,
                    image.pixels.begin() + static_cast<long>(y + 1) * image.width);
+    return write_bytes(path, out);
+}
+
+// An uncompressed 8-bit Windows bitmap with its own 256-entry palette, rows
+// stored bottom first and padded to four bytes, as the 3D kit reads models'
+// textures and masks.
+inline bool write_bmp(const std::string& path, const Image& image, const Palette& palette) {
+    const int row = (image.width + 3) / 4 * 4;
+    const int offset = 14 + 40 + 256 * 4;
+    const int size = offset + row * image.height;
+    std::vector<uint8_t> out = {'B', 'M'};
+    auto put32 = [&](uint32_t v) {
+        put16(&out, static_cast<int>(v & 0xFFFF));
+        put16(&out, static_cast<int>(v >> 16));
+    };
+    put32(static_cast<uint32_t>(size));
+    put32(0);
+    put32(static_cast<uint32_t>(offset));
+    put32(40);
+    put32(static_cast<uint32_t>(image.width));
+    put32(static_cast<uint32_t>(image.height));
+    put16(&out, 1);
+    put16(&out, 8);
+    put32(0);
+    put32(static_cast<uint32_t>(row * image.height));
+    put32(2835);
+    put32(2835);
+    put32(256);
+    put32(0);
+    for (const Rgb& c : palette) {
+        out.push_back(c.b);
+        out.push_back(c.g);
+        out.push_back(c.r);
+        out.push_back(0);
+    }
+    for (int y = image.height - 1; y >= 0; --y) {
+        out.insert(out.end(), image.pixels.begin() + static_cast<long>(y) * image.width,
+                   image.pixels.begin() + static_cast<long>(y + 1) * image.width);
+        out.insert(out.end(), static_cast<size_t>(row - image.width), 0);
+    }
     return write_bytes(path, out);
 }
 

@@ -39,6 +39,8 @@ const char* const kLinkScript =
     "DIR (cycles\\)\n"
     "RES (COPY, cycle00.scr, cycle00)\n"
     "RES (COPY, cycle01.scr, cycle01)\n"
+    "RES (COPY, weapon00.scr, weapon00)\n"
+    "RES (COPY, bullet00.scr, bullet00)\n"
     "ENDSCRIPT\n";
 
 // How a stretch of play ended: the end test's result, the frames played, the
@@ -63,7 +65,8 @@ protected:
         const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
         fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
         fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
-        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
+        // The game's models with the pictures the build draws.
+        fs::copy(fs::path(VARNO_GAME_DIR) / "models", "models", fs::copy_options::recursive);
         dir().write("match.lnk", kLinkScript);
         std::vector<std::string> args = {"reslink", "match.lnk", "match.res"};
         std::vector<char*> argv;
