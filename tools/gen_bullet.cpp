@@ -1,6 +1,7 @@
-// Draws the bullets' image and its mask, 32 x 32: a white-hot core in a green
+// Draws the bullets' image and its mask, 64 x 64: a white-hot core in a green
 // glow that fades out, and the mask that is white where the glow shows and
-// black (transparent) around it. The green and the greys lie on ramps every
+// black (transparent) around it. A sprite spans 20 units of the arena across
+// its image, so the glow, a quarter of the image across, is 5 units wide. The green and the greys lie on ramps every
 // world's palette has, so the bullet keeps its colours on every arena.
 // Usage: gen_bullet [FOLDER] (writes bullet.bmp and bulmask.bmp)
 #include "art.h"
@@ -8,8 +9,8 @@
 #include <cmath>
 
 int main(int argc, char** argv) {
-    constexpr int kSize = 32;
-    constexpr double kCore = 2.5, kGlow = 6.5;
+    constexpr int kSize = 64;
+    constexpr double kCore = 3.0, kGlow = 8.0;
     // Entry 0 black, entries 1..16 green from dark to full, 17..24 green
     // towards white, 255 white.
     art::Palette palette{};
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     art::Image image(kSize, kSize), mask(kSize, kSize);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
-            const double d = std::hypot(x - 15.5, y - 15.5);
+            const double d = std::hypot(x - 31.5, y - 31.5);
             if (d > kGlow) continue;
             mask.at(x, y) = 255;
             if (d <= kCore) {
