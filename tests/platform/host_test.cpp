@@ -1,8 +1,10 @@
 #include "platform/host/host.h"
 #include "platform/host/input_file.h"
 
+#include "devices/joy.h"
 #include "support/exit_hook.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -414,6 +416,44 @@ TEST(SdlHost, ShowsAFrame) {
     host_delay_ms(200);
     host_timer_remove(id);
     EXPECT_GE(ticks.load(), 10);  // the timer thread runs in real time
+    host_close();
+    ::setenv("VARNO_HOST", "headless", 1);
+}
+
+// An SDL joystick plugged in while the game runs drives the game port, and
+// the joystick's own probing and reading see its axes and buttons.
+TEST(SdlHost, AVirtualJoystickThroughTheGamePort) {
+    if (!std::getenv("VARNO_SDL_TEST")) GTEST_SKIP() << "set VARNO_SDL_TEST under a display to run";
+    host_close();
+    ::setenv("VARNO_HOST", "sdl", 1);
+    ASSERT_TRUE(host_open());
+    joy_reset();
+    EXPECT_FALSE(host_joystick_read().present);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(stick, 0, 0);
+    SDL_JoystickSetVirtualAxis(stick, 1, 0);
+    ASSERT_EQ(joy_probe(), 1);
+    int32_t b = 0, x = 0, y = 0;
+    joy_read_raw(&b, &x, &y);
+    joy_read_raw(&b, &x, &y);
+    EXPECT_EQ(x, 25);
+    EXPECT_EQ(y, 25);
+    EXPECT_EQ(b, ~0xF);
+    SDL_JoystickSetVirtualAxis(stick, 0, 32767);
+    SDL_JoystickSetVirtualAxis(stick, 1, -32768);
+    SDL_JoystickSetVirtualButton(stick, 1, SDL_PRESSED);
+    joy_read_raw(&b, &x, &y);
+    joy_read_raw(&b, &x, &y);
+    EXPECT_GE(x, 49);
+    EXPECT_LE(y, 1);
+    EXPECT_EQ(b, ~0xD);  // the second button
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    EXPECT_FALSE(host_joystick_read().present);  // unplugged: let go
+    joy_reset();
     host_close();
     ::setenv("VARNO_HOST", "headless", 1);
 }

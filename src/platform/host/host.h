@@ -39,6 +39,14 @@ void host_idle();
 void host_advance_us(uint64_t us);
 // Sleep for real (SDL host) or advance virtual time (headless host).
 void host_delay_ms(uint32_t ms);
+// Work of the platform layers at each turn of a wait (host_idle, host_delay_ms,
+// host_advance_us), on the game's thread: the serial lines take in what
+// arrived. Unlike the main hooks below it runs in delays too, and is told how
+// long it may wait. wait_us is how long the hook may wait in real time for a line's
+// input: the time the turn let pass on the headless host, so that a real device
+// is heard while virtual time runs; 0 on the SDL host, whose turns sleep.
+using HostIdleHook = void (*)(uint64_t wait_us);
+void host_set_idle_hook(HostIdleHook hook);
 
 // Periodic events: the PC's timer interrupt. The callback runs rate_hz times a
 // second of host time: on the host's timer thread in the SDL host (like an
