@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -63,13 +64,8 @@ class WeaponTest : public MatchTest {
 protected:
     void SetUp() override {
         MatchTest::SetUp();
-        host_open();
-        int error = 0;
-        ASSERT_TRUE(rw_open("DOSMOUSE", &error, 0, nullptr));
-        Scene* scenes[WORLD_MAX_LAYERS];
-        for (Scene*& s : scenes) s = rw_scene_create();
-        world_attach_scenes(scenes);
-        std::copy(std::begin(scenes), std::end(scenes), std::begin(scenes_));
+        kit = std::make_unique<KitScenes>();
+        ASSERT_TRUE(kit->opened);
         ASSERT_EQ(res_init(300, 1 << 22), 1);
         std::strcpy(g_game.model_path, "models\\");
         dir().write("models/bul.bmp", bmp(4, 4, 255, 255, 255));
@@ -92,20 +88,12 @@ protected:
             }
         res_shutdown();
         MatchTest::TearDown();
-        world_attach_scenes(nullptr);
-        for (Scene* s : scenes_) rw_scene_destroy(s);
-        rw_close();
-        rw_error_take();
+        kit.reset();
         g_game.model_path[0] = '\0';
     }
     // Scripts as resources of a RES file of their own.
     void resources(const std::string& weapon, const std::string& bullet = kBullet) {
-        static int n = 0;
-        ResBuilder res;
-        res.text("wpn", weapon).text("bul", bullet);
-        const std::string name = "w" + std::to_string(n++) + ".res";
-        dir().write(name, res.build());
-        ASSERT_EQ(res_add_file(name.c_str()), 1);
+        ASSERT_TRUE(add_res_file(dir(), ResBuilder().text("wpn", weapon).text("bul", bullet)));
     }
     // The player's weapon from the scripts; its muzzles placed.
     Weapon* arm(Player* p, const std::string& weapon, const std::string& bullet = kBullet) {
@@ -129,7 +117,7 @@ protected:
         for (int i = 0; i < w->bullet_count; ++i) n += weapon_bullet(w, i) && weapon_bullet(w, i)->in_flight;
         return n;
     }
-    Scene* scenes_[WORLD_MAX_LAYERS] = {};
+    std::unique_ptr<KitScenes> kit;
 };
 
 TEST_F(WeaponTest, TheScriptsFillTheRecordsAndTheirSlots) {
