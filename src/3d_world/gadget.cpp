@@ -378,11 +378,25 @@ const ScriptCommand gadget_commands[GADGET_COMMAND_COUNT] = {
 
 bool gadget_held(const Player* player, uint8_t kind) { return player->gadget && player->gadget->kind == kind; }
 
+int gadget_init(Gadget* g) {
+    obj_init(&g->obj);
+    std::strcpy(g->pickup_sound, "nosound");
+    std::strcpy(g->drop_sound, "nosound");
+    std::strcpy(g->ambient_sound, "nosound");
+    g->holder = nullptr;
+    g->held_time = 0.0;
+    g->value = -1.0;
+    g->data_a = g->data_b = g->range_sq = 0.0;
+    g->carried = GADGET_UNDESCRIBED;
+    g->grab = g->hold = g->drop = nullptr;
+    return 0;
+}
+
 int gadget_create_all(World3D* world, const char* script, int) {
     for (uint32_t i = 0; world->gadgets && i < world->gadget_count; ++i) {
         auto* g = static_cast<Gadget*>(mem_get(sizeof(Gadget)));
         world->gadgets[i] = g;
-        obj_init(&g->obj);
+        gadget_init(g);
         g->obj.scene = static_cast<int>(world->cycle_scene);
         g->obj.matrix = rw_matrix_create();
         if (!g->obj.matrix) {
@@ -390,11 +404,6 @@ int gadget_create_all(World3D* world, const char* script, int) {
             err_log(kCaption, "Couldn't create matrix");
             return -1;
         }
-        std::strcpy(g->pickup_sound, "nosound");
-        std::strcpy(g->drop_sound, "nosound");
-        std::strcpy(g->ambient_sound, "nosound");
-        g->value = -1.0;
-        g->carried = GADGET_UNDESCRIBED;
         ScriptError error;
         if (script_run_resource(script, g, gadget_commands, GADGET_COMMAND_COUNT, &error) != SCRIPT_OK) {
             err_log(kCaption, (std::string("Couldn't parse ") + script + ": " + script_error_line(error)).c_str());

@@ -57,6 +57,8 @@ struct Gadget {
 constexpr int GADGET_COMMAND_COUNT = 7;
 extern const ScriptCommand gadget_commands[GADGET_COMMAND_COUNT];
 
+// A gadget's defaults before its script runs (no matrix yet). 0.
+int gadget_init(Gadget* gadget);
 // Whether the player carries a gadget of that kind.
 bool gadget_held(const Player* player, uint8_t kind);
 // Every gadget slot of the world from the one script; 0, or -1 (logged).
