@@ -50,14 +50,18 @@ bool enough(int16_t argc, int needed, const char* caption, const char* message) 
     return false;
 }
 
-// A sound name into its field; an over-long one is refused.
-bool set_sound(char (&field)[50], const char* name, const char* caption) {
-    if (std::strlen(name) > static_cast<size_t>(WEAPON_SOUND_CHARS)) {
-        err_log(caption, (std::string("sound name longer than 49 characters: ") + name).c_str());
-        return false;
-    }
-    std::strcpy(field, name);
-    return true;
+// The sound command's three names into their fields; an over-long one is
+// refused.
+int set_sounds(int16_t argc, char** argv, const char* caption, char (&a)[50], char (&b)[50], char (&c)[50]) {
+    if (!enough(argc, 3, caption, "not enough args in sound command")) return 0;
+    char(*fields[3])[50] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i)
+        if (std::strlen(argv[i]) > static_cast<size_t>(WEAPON_SOUND_CHARS)) {
+            err_log(caption, (std::string("sound name longer than 49 characters: ") + argv[i]).c_str());
+            return 0;
+        }
+    for (int i = 0; i < 3; ++i) std::strcpy(*fields[i], argv[i]);
+    return 1;
 }
 
 bool is_local(const Weapon* weapon) { return local_player && weapon->owner == local_player; }
@@ -138,12 +142,8 @@ int cmd_weapon_func(ScriptState* state, int16_t argc, char** argv) {
 
 // sound (firing loop, each shot, spare)
 int cmd_weapon_sound(ScriptState* state, int16_t argc, char** argv) {
-    if (!enough(argc, 3, kWeaponCaption, "not enough args in sound command")) return 0;
     Weapon* w = weapon_of(state);
-    return set_sound(w->fire_sound, argv[0], kWeaponCaption) && set_sound(w->shot_sound, argv[1], kWeaponCaption) &&
-                   set_sound(w->spare_sound, argv[2], kWeaponCaption)
-               ? 1
-               : 0;
+    return set_sounds(argc, argv, kWeaponCaption, w->fire_sound, w->shot_sound, w->spare_sound);
 }
 
 // bullet (index, bullet script)
@@ -197,12 +197,8 @@ int cmd_bullet_func(ScriptState* state, int16_t argc, char** argv) {
 
 // sound (in flight, at the hit, after the hit)
 int cmd_bullet_sound(ScriptState* state, int16_t argc, char** argv) {
-    if (!enough(argc, 3, kBulletCaption, "not enough args in sound command")) return 0;
     Bullet* b = bullet_of(state);
-    return set_sound(b->flight_sound, argv[0], kBulletCaption) && set_sound(b->hit_sound, argv[1], kBulletCaption) &&
-                   set_sound(b->after_sound, argv[2], kBulletCaption)
-               ? 1
-               : 0;
+    return set_sounds(argc, argv, kBulletCaption, b->flight_sound, b->hit_sound, b->after_sound);
 }
 
 std::string model_file(const char* name) { return std::string(g_game.model_path) + "/" + name; }

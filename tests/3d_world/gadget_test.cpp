@@ -45,6 +45,13 @@ protected:
         for (int i = 0; i < n; ++i) put(&world->gadgets[i]->obj, 0.0, 0.0);
         return world->gadgets[0];
     }
+    // A world of its own for a script's gadgets, with no cycles.
+    void fresh_world() {
+        world_free(world);
+        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+        world_defaults(world);
+        sphere_world(500.0);
+    }
     // A frame of the gadgets' pass.
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) gadget_step_all(world);
@@ -67,10 +74,7 @@ TEST_F(GadgetTest, TheScriptGivesEachKindItsBehaviours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        world_free(world);
-        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
-        world_defaults(world);
-        sphere_world(500.0);
+        fresh_world();
         Gadget* g = make(std::string("gadget (") + c.word + ", 4, 30)\nsound (HUM, TAKEN)\ncolor (0.5, 0.25, 1)");
         ASSERT_NE(g, nullptr) << log();
         EXPECT_EQ(g->kind, c.kind);
@@ -99,10 +103,7 @@ TEST_F(GadgetTest, TheScriptGivesEachKindItsBehaviours) {
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.script);
-        world_free(world);
-        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
-        world_defaults(world);
-        sphere_world(500.0);
+        fresh_world();
         EXPECT_EQ(make(b.script), nullptr);
         const std::string text = log();
         EXPECT_NE(text.find(b.line), std::string::npos) << text;

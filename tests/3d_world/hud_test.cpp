@@ -13,6 +13,7 @@
 #include "3d_world/sphere.h"
 #include "3d_world/weapon.h"
 #include "support/play_world.h"
+#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,19 +82,6 @@ protected:
 
     Camera* cam = nullptr;
 };
-
-// A cycle on the sphere at (azimuth, elevation), heading from north.
-void put(World3D* world, Player* p, double azimuth, double elevation, double heading) {
-    WorldObject* obj = &p->obj;
-    if (!obj->loc) world->shape_ops.locate(world, obj);
-    SphereLoc* loc = sphere_loc(obj->loc);
-    loc->region = SPHERE_SPH0;
-    loc->azimuth = azimuth;
-    loc->elevation = elevation;
-    loc->heading = heading;
-    world->shape_ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
-    obj->ahead = obj->position + obj->forward;
-}
 
 // A box clump at (x, y, z) of the camera's frame (kit units), half-width hw
 // and half-height hh, as the first child of a clump of its own.
@@ -175,8 +163,8 @@ TEST_F(Hud, ATargetOfTenPixelsDrawsNoBoxAndTheArrowStays) {
     // The local cycle on the sphere heading north, the other one 100 ahead:
     // in the weapon's cone, so the reticle takes it.
     Player& other = players[1];
-    put(world, me(), 0.0, 0.0, 0.0);
-    put(world, &other, 0.0, 100.0 / 500.0 * 57.29577951308232, 0.0);
+    sphere_put(world, &me()->obj, 0.0, 0.0);
+    sphere_put(world, &other.obj, 0.0, 100.0 / 500.0 * 57.29577951308232);
     me()->weapon = static_cast<Weapon*>(mem_get(sizeof(Weapon)));
     weapon_init(me(), me()->weapon);
     // Where a tall box ahead is first exactly 10 wide, and first wider.
@@ -216,7 +204,7 @@ TEST_F(Hud, ThePointerArrowWithASingleGoalPointsUpInHeadsupColourZero) {
     me()->held_ball = &ball;
     me()->team_index = 1;
     Player spot;  // a place on the sphere, off to one side ahead
-    put(world, &spot, 20.0, 10.0, 0.0);
+    sphere_put(world, &spot.obj, 20.0, 10.0);
     Goal goal{};
     goal.position = spot.obj.position;
     goal.loc = spot.obj.loc;

@@ -142,15 +142,7 @@ protected:
     // An object on the sphere at (azimuth, elevation) heading north-relative,
     // on the surface.
     void put(WorldObject* obj, double azimuth, double elevation, double heading = 0.0) {
-        if (!obj->loc) world->shape_ops.locate(world, obj);
-        SphereLoc* loc = sphere_loc(obj->loc);
-        loc->region = SPHERE_SPH0;
-        loc->azimuth = azimuth;
-        loc->elevation = elevation;
-        loc->heading = heading;
-        world->shape_ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
-        obj->ahead = obj->position + obj->forward;
-        obj->height = 0.0;
+        sphere_put(world, obj, azimuth, elevation, heading);
     }
     void put(Player* p, double azimuth, double elevation, double heading = 0.0) {
         put(&p->obj, azimuth, elevation, heading);
