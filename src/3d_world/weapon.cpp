@@ -369,8 +369,10 @@ int create_standard(World3D* world, Weapon* weapon, Bullet* b) {
         b->obj.up = u;
     }
     weapon->next_muzzle = weapon->next_muzzle ? 0 : 1;
-    if (b->launch(world, weapon, b) < 0) return -1;
-    if (b->fly(world, weapon, b) < 0) return -1;
+    if (b->launch(world, weapon, b) < 0 || b->fly(world, weapon, b) < 0) {
+        put_away(weapon, b);  // it does not fly: no power is taken for it
+        return -1;
+    }
     return 0;
 }
 

@@ -30,15 +30,19 @@ struct Shot {
 };
 
 // The game in a copy of the sample game, played by the input file's keys
-// until the last shot's frame; each shot's frame is hashed, kept as a PNG and
-// compared with its golden hash, and the error log must stay empty.
+// until the last shot's frame, then quit; each shot's frame is hashed, kept as
+// a PNG and compared with its golden hash, and the error log must stay empty.
 void play(const char* route, const std::vector<Shot>& shots, const std::map<std::string, uint64_t>& golden) {
     const std::filesystem::path game = VARNO_GAME_DIR;
     if (!std::filesystem::exists(game / "varno.res")) GTEST_SKIP() << "no sample game at " << game;
     TempDir dir;
     std::filesystem::copy(game, dir.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    dir.write("route.txt", route);
+    // After the last shot Q quits, and the game ends through its own exit.
+    const uint32_t quit = shots.back().frame + 1;
+    const std::string keys = std::string(route) + "f" + std::to_string(quit) + " key Q down\nf" +
+                             std::to_string(quit + 1) + " key Q up\n";
+    dir.write("route.txt", keys);
     ::setenv("VARNO_INPUT", (dir.path() + "/route.txt").c_str(), 1);
     ::setenv("VARNO_START", "level", 1);
     host_close();  // the host reads the input file as it opens
@@ -55,20 +59,27 @@ void play(const char* route, const std::vector<Shot>& shots, const std::map<std:
     ASSERT_EQ(game_startup(), 0) << dir.read("Disp_Err.err");
 
     std::map<std::string, uint64_t> seen;
-    uint32_t shown = host_frames_shown();
-    for (int step = 0; step < 5000 && shown < shots.back().frame; ++step) {
-        mode_run_step(&g_game);
-        if (host_frames_shown() == shown) continue;
-        shown = host_frames_shown();
-        if (g_game.mode != MODE_3D || !g_view.camera) continue;
-        ASSERT_TRUE(kit_raster_guard_intact(rw_camera_get_raster(g_view.camera))) << "frame " << shown;
-        for (const Shot& s : shots)
-            if (s.frame == shown) {
-                golden_save_png(g_view.camera, s.name);
-                seen[s.name] = golden_hash_view(g_view.camera);
-            }
+    bool guarded = true;
+    int exit_code = -1000;
+    try {
+        uint32_t shown = host_frames_shown();
+        for (int step = 0; step < 20000; ++step) {
+            mode_run_step(&g_game);
+            if (host_frames_shown() == shown) continue;
+            shown = host_frames_shown();
+            if (g_game.mode != MODE_3D || !g_view.camera) continue;
+            guarded = guarded && kit_raster_guard_intact(rw_camera_get_raster(g_view.camera));
+            for (const Shot& s : shots)
+                if (s.frame == shown) {
+                    golden_save_png(g_view.camera, s.name);
+                    seen[s.name] = golden_hash_view(g_view.camera);
+                }
+        }
+    } catch (const ExitCalled& e) {
+        exit_code = e.code;
     }
-    game_shutdown();
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_TRUE(guarded);
     game_shutdown_reset();
     plat_set_free_memory(-1);
     ::unsetenv("VARNO_INPUT");
