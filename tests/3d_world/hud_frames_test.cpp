@@ -5,6 +5,7 @@
 // at. Every frame the raster's guard band must be intact.
 #include "3d_world/camera.h"
 #include "core/game.h"
+#include "core/reslink.h"
 #include "core/startup.h"
 #include "devices/clock.h"
 #include "devices/plat.h"
@@ -29,15 +30,32 @@ struct Shot {
     const char* name;
 };
 
-// The game in a copy of the sample game, played by the input file's keys
-// until the last shot's frame, then quit; each shot's frame is hashed, kept as
-// a PNG and compared with its golden hash, and the error log must stay empty.
+// The game in a copy of the sample game, its computer players idle, played
+// by the input file's keys until the last shot's frame, then quit; each
+// shot's frame is hashed, kept as a PNG and compared with its golden hash,
+// and the error log must stay empty.
 void play(const char* route, const std::vector<Shot>& shots, const std::map<std::string, uint64_t>& golden) {
     const std::filesystem::path game = VARNO_GAME_DIR;
     if (!std::filesystem::exists(game / "varno.res")) GTEST_SKIP() << "no sample game at " << game;
     TempDir dir;
     std::filesystem::copy(game, dir.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    // The computer players stand where they start and the power sources send
+    // no beams: replacements in a RES file the start script opens after the
+    // game's own, so the keys alone decide.
+    dir.write("idle_ai.scr", "DoNothing (1, 1)\nENDSCRIPT\n");
+    dir.write("idle_power.scr", "power (3, -1, 0, 0.1, 1, 470, 0.96, 0.5, 0.5, power)\nENDSCRIPT\n");
+    dir.write("idle.lnk",
+              "RES (COPY, idle_ai.scr, ai_lead)\nRES (COPY, idle_ai.scr, ai_other)\n"
+              "RES (COPY, idle_ai.scr, ai_mate)\nRES (COPY, idle_ai.scr, ai_net)\n"
+              "RES (COPY, idle_power.scr, power00)\nENDSCRIPT\n");
+    std::vector<std::string> args = {"reslink", "idle.lnk", "idle.res"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ASSERT_EQ(reslink_main(static_cast<int>(argv.size()), argv.data()), 0);
+    std::string start = dir.read("varno.scr");
+    start.insert(start.rfind("ENDSCRIPT"), "ADDRESFILE (idle.res)\n");
+    dir.write("varno.scr", start);
     // After the last shot Q quits, and the game ends through its own exit.
     const uint32_t quit = shots.back().frame + 1;
     const std::string keys = std::string(route) + "f" + std::to_string(quit) + " key Q down\nf" +
@@ -99,24 +117,27 @@ void play(const char* route, const std::vector<Shot>& shots, const std::map<std:
 
 // Recorded after the images were looked at.
 const std::map<std::string, uint64_t> kGolden = {
-    {"hud_start", 0x4db8329cc5630d5full},    {"hud_target", 0xdb8293157d0ad5ecull},
-    {"hud_shot", 0x09a3109b3bb3acedull},     {"hud_hit", 0xae82b4deaf4f0292ull},
-    {"hud_carrying", 0x492e483e2b432e68ull}, {"hud_goal", 0xbdd0a295df60a992ull},
-    {"hud_map", 0xb4bf28096e59aaf2ull},
+    {"hud_start", 0xa8f2a0afa6128abdull},    {"hud_shot", 0x855cebf8a9b48c0full},
+    {"hud_hit", 0x344faca00670f425ull},      {"hud_target", 0xdce14fd2262a318bull},
+    {"hud_carrying", 0x7a28c97e78e3f708ull}, {"hud_goal", 0x883819a22dea74dfull},
+    {"hud_map", 0x3b9166f04f68426eull},
 };
 
-// A turn to the left brings team 1's cycles into the reticle's cone: it
-// glides onto one, settles, and a shot flies straight at it and hits.
-TEST(HudFrames, TheReticleFindsACycleAndAShotHitsIt) {
+// A turn to the left and back brings the cycle toward one of team 1's: a
+// shot flies straight at it and hits, and the reticle glides onto it as it
+// comes near and settles there.
+TEST(HudFrames, AShotHitsACycleAndTheReticleSettlesOnIt) {
     play("f1  key Up down\n"
          "f1  key Left down\n"
-         "f5  key Left up\n"
-         "f11 key LCtrl down\n"
-         "f12 key LCtrl up\n",
-         {{3, "hud_start"},     // the reticle gliding, the arrow to the ball, full power
-          {11, "hud_target"},   // the reticle on the cycle ahead
-          {14, "hud_shot"},     // the bullet nearing it
-          {16, "hud_hit"}},     // the bullet gone in the hit
+         "f6  key Left up\n"
+         "f10 key Right down\n"
+         "f14 key Right up\n"
+         "f16 key LCtrl down\n"
+         "f17 key LCtrl up\n",
+         {{3, "hud_start"},    // the reticle gliding, the arrow to the ball, full power
+          {18, "hud_shot"},    // the bullet on its way to the cycle ahead
+          {20, "hud_hit"},     // the bullet gone in the hit; the reticle gliding onto the cycle
+          {30, "hud_target"}}, // the reticle settled on it
          kGolden);
 }
 
