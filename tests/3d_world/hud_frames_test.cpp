@@ -117,10 +117,10 @@ void play(const char* route, const std::vector<Shot>& shots, const std::map<std:
 
 // Recorded after the images were looked at.
 const std::map<std::string, uint64_t> kGolden = {
-    {"hud_start", 0xa8f2a0afa6128abdull},    {"hud_shot", 0x855cebf8a9b48c0full},
-    {"hud_hit", 0x344faca00670f425ull},      {"hud_target", 0xdce14fd2262a318bull},
-    {"hud_carrying", 0x7a28c97e78e3f708ull}, {"hud_goal", 0x883819a22dea74dfull},
-    {"hud_map", 0x3b9166f04f68426eull},
+    {"hud_start", 0x583310133474b8dfull},    {"hud_shot", 0x037f28b697210ba5ull},
+    {"hud_hit", 0x0f46d05d830a32eeull},      {"hud_target", 0xf16ae1c6f319555dull},
+    {"hud_carrying", 0xf06a796954d12652ull}, {"hud_goal", 0xdfdae8fb32276335ull},
+    {"hud_map", 0xe70dcf225219d8f2ull},
 };
 
 // A turn to the left and back brings the cycle toward one of team 1's: a

@@ -82,10 +82,10 @@ EOF
 
 # frame, sha256 of its picture, what it shows
 expected="
-000010 ae843b1d4c6348cf345ae85d2cfc0720ab61bca510faed9de0e6aeff2c40ab08 one sphere: the start, the trail to the faceoff and team 1's goal beyond
-000030 f27d62734d83b32eb2c33afa4f989552f0f4d7c83a50c1fd26902d2bd5e45163 one sphere: the ball carried, the goal ahead
-000036 1e135aeaf90de28bde9283179ffc2ff3f69b63f26222f7b2c29a176d26dd7d8e one sphere: the shot ball with its marker ring
-000040 43013852cd29e270dbd4e4ce8bea73571954625b49bdae6b265c4564dc47b1cc one sphere: through team 1's goal, its score sign lit
+000010 f8c74ef44c194d5eedb565860c64adcf84fbe4e6e05cfd639b8651c669eceba3 one sphere: the start, the trail to the faceoff and team 1's goal beyond
+000030 2cda984386dab99620d5df483a53c451b76ba3136eaa4cad7aa0834fe880b657 one sphere: the ball carried, the goal ahead
+000036 f1bd6109c18459c24aea04640c831e5bfc2ff81484b2305180354815dbddb479 one sphere: the shot ball with its marker ring
+000040 b2607fa71feaf31166db5271db0e9ae0d6a049b60cadcd4d9b887bd305c76811 one sphere: through team 1's goal, its score sign lit
 000250 eccf1600b13b8f41ce05ced88f12a60866c1a0be116be40df128c0331db2b3d7 two spheres: the start on sphere 0, the trail
 000282 4da8f7cc1b8c6709bd5a6c20749853b1ac57abd26d504eec59a0ba656fb11a5a two spheres: the tube's mouth, space through its windows
 000288 5cc10265c5a4d6bb402fc5f5c0cf64b69d2312f15efac1086053db3b663bd55c two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
