@@ -6,6 +6,7 @@
 #include "3d_world/magnet.h"
 #include "3d_world/player.h"
 #include "3d_world/team.h"
+#include "3d_world/torus.h"
 #include "3d_world/world.h"
 #include "3d_world/world_kit.h"
 #include "core/err.h"
@@ -196,10 +197,34 @@ int power_load(void*, PowerSource* source, const char* script) {
     return 0;
 }
 
+namespace {
+
+// A ring's source stands on the tube's centre line abeam its own location,
+// its model in the frame of that place (side, up, forward).
+void place_on_ring(World3D* world, PowerSource* source) {
+    Vec3 wall{0, 0, 0}, forward = source->forward, up{0, 1, 0}, centre = source->position;
+    if (!torus_section(world, source->torus_loc)) return;
+    torus_loc_to_frame(world, &wall, &forward, &up, &centre, source->torus_loc);
+    source->forward = forward;
+    source->position = centre;
+    Vec3 side = vec3_cross(up, forward);
+    math_normalize(&side);
+    world_matrix_set_frame(source->matrix, side, up, forward, centre);
+}
+
+}  // namespace
+
 int power_create_beam_locs(World3D* world, PowerSource* source) {
     for (int32_t i = 0; source->beams && i < source->beam_count; ++i) {
         mem_free(source->beams[i].end_loc);
         source->beams[i].end_loc = world->shape_ops.alloc_loc();
+    }
+    if (world->shape == SHAPE_TORUS) {
+        // At the start of section 0, whatever position the world script gave.
+        mem_free(source->torus_loc);
+        source->torus_loc = torus_loc(torus_alloc_loc());
+        place_on_ring(world, source);
+        if (source->clump) rw_clump_transform(source->clump, source->matrix, RW_REPLACE);
     }
     return 1;
 }
@@ -431,13 +456,25 @@ bool kit_combine(uint8_t combine) { return combine >= RW_REPLACE && combine <= R
 
 void power_movements_step(World3D* world, PowerSource* source) {
     if (!source->clump || !source->matrix) return;
+    // On a ring the source moves by its own location.
+    const bool ring = world->shape == SHAPE_TORUS && source->torus_loc;
     for (int32_t i = 0; i < source->movement_count; ++i) {
         PowerMovement& m = source->movements[i];
         const double s = 15.0 * m.rate * world->dt;
-        if (m.kind == POWER_ROTATE) {
+        if (m.kind == POWER_ROTATE && ring) {
+            // Round the tube.
+            source->torus_loc->around = math_wrap_180(source->torus_loc->around + s);
+            place_on_ring(world, source);
+        } else if (m.kind == POWER_ROTATE) {
             // A movement never described, or about no axis, turns nothing.
             if (kit_combine(m.combine) && (m.x != 0.0 || m.y != 0.0 || m.z != 0.0))
                 rw_matrix_rotate(source->matrix, kit(m.x), kit(m.y), kit(m.z), kit(s), m.combine);
+        } else if (m.kind == POWER_TRANSLATE && ring) {
+            // Along the ring, for ever: it never turns back.
+            const double d = m.direction * s;
+            m.travel += d;
+            torus_loc_advance(world, source->torus_loc, d);
+            place_on_ring(world, source);
         } else if (m.kind == POWER_TRANSLATE) {
             const double d = m.direction * s;
             m.travel += d;

@@ -61,6 +61,12 @@ double torus_add_height(World3D* world, WorldObject* obj, double drop);
 void torus_set_height(World3D* world, WorldObject* obj, double height);
 void torus_turn(World3D* world, WorldObject* obj, double angle);
 void torus_move(World3D* world, WorldObject* obj, double distance);
+// Around the tube by an arc a (world units along the wall), within the map's
+// angle limits; position and ahead turn about the object's centre.
+void torus_move_around(World3D* world, WorldObject* obj, double a);
+// A place moved d along the ring's centre line, from section to section both
+// ways round (the object-free part of a move).
+void torus_loc_advance(World3D* world, TorusLoc* loc, double d);
 int torus_collide(World3D* world, WorldObject* a, WorldObject* b, double* impact);
 int torus_is_near(World3D* world, WorldObject* obj, WorldObject* target);
 int torus_show_sections(World3D* world);

@@ -54,28 +54,6 @@ void move_along(World3D* world, WorldObject* obj, double a) {
     loc->distance += a;
 }
 
-// Around the tube by an arc a, within the map's angle limits.
-void move_around(World3D* world, WorldObject* obj, double a) {
-    const TorusMap* map = torus_map(world);
-    TorusLoc* loc = torus_loc(obj->loc);
-    const TorusSection* s = torus_section(world, loc);
-    Vec3 v = s->forward;
-    if (bent(s)) {
-        Mat3 m;
-        along_rotation(s, loc->distance, false, &m);
-        mat3_apply(&v, &v, &m);
-    }
-    double angle = math_wrap_180(loc->around + a * world->deg_per_unit);
-    if (angle > map->max_around) angle = map->max_around;
-    if (angle < map->min_around) angle = map->min_around;
-    const double turn = angle - loc->around;
-    loc->around = angle;
-    Mat3 m;
-    mat3_rotate_deg(turn, &v, &m);
-    obj->position = turned_about(obj->position, obj->centre, m);
-    obj->ahead = turned_about(obj->ahead, obj->centre, m);
-}
-
 // The heading of the object's forward vector in its section's frame.
 double heading_in_section(World3D* world, const WorldObject* obj, double* along) {
     const TorusLoc* loc = torus_loc(obj->loc);
@@ -138,6 +116,45 @@ void heading_box(const WorldObject* obj, double heading, Vec3* dir, Vec3* side) 
 
 }  // namespace
 
+void torus_move_around(World3D* world, WorldObject* obj, double a) {
+    const TorusMap* map = torus_map(world);
+    if (!map || !obj->loc || !torus_section(world, torus_loc(obj->loc))) return;
+    TorusLoc* loc = torus_loc(obj->loc);
+    const TorusSection* s = torus_section(world, loc);
+    Vec3 v = s->forward;
+    if (bent(s)) {
+        Mat3 m;
+        along_rotation(s, loc->distance, false, &m);
+        mat3_apply(&v, &v, &m);
+    }
+    double angle = math_wrap_180(loc->around + a * world->deg_per_unit);
+    if (angle > map->max_around) angle = map->max_around;
+    if (angle < map->min_around) angle = map->min_around;
+    const double turn = angle - loc->around;
+    loc->around = angle;
+    Mat3 m;
+    mat3_rotate_deg(turn, &v, &m);
+    obj->position = turned_about(obj->position, obj->centre, m);
+    obj->ahead = turned_about(obj->ahead, obj->centre, m);
+}
+
+void torus_loc_advance(World3D* world, TorusLoc* loc, double d) {
+    const TorusMap* map = torus_map(world);
+    if (!map || map->count < 1 || !torus_section(world, loc)) return;
+    loc->distance += d;
+    // Whole laps bring a place back where it was.
+    if (map->ring_length > 0.0 && std::fabs(loc->distance) > map->ring_length)
+        loc->distance = std::fmod(loc->distance, map->ring_length);
+    while (loc->distance > torus_section(world, loc)->length) {
+        loc->distance -= torus_section(world, loc)->length;
+        loc->section = (loc->section + 1) % map->count;
+    }
+    while (loc->distance < 0.0) {
+        loc->section = loc->section == 0 ? map->count - 1 : loc->section - 1;
+        loc->distance += torus_section(world, loc)->length;
+    }
+}
+
 void torus_update_frame(World3D*, WorldObject* obj) {
     obj->up = obj->centre - obj->position;
     math_normalize(&obj->up);
@@ -191,7 +208,7 @@ void torus_move(World3D* world, WorldObject* obj, double d) {
     // walked section by section.
     if (std::fabs(rest) > map->ring_length) rest = std::fmod(rest, map->ring_length);
     move_along(world, obj, part);
-    move_around(world, obj, d * math_sin_deg(loc->heading));
+    torus_move_around(world, obj, d * math_sin_deg(loc->heading));
     while (rest > 0.0) {
         loc->section = (loc->section + 1) % map->count;
         loc->distance = 0.0;

@@ -3,6 +3,7 @@
 #include "core/game.h"
 #include "core/res.h"
 #include "match_fixture.h"
+#include "shape_maps.h"
 #include "model/model.h"
 #include "support/draws.h"
 #include "support/res_builder.h"
@@ -383,6 +384,130 @@ TEST_F(Power, MovementsTurnSlideAndPlaceTheModel) {
     rw_error_take();
     power_movements_step(world, quiet);
     EXPECT_EQ(rw_error_take(), 0);
+}
+
+// The ring's stadium of shape_maps.h (section 0 a right-angle bend of radius
+// 600 from the origin along +z, up +y; its last section a straight of 400).
+class RingPower : public Power {
+protected:
+    void SetUp() override {
+        Power::SetUp();
+        world->shape_ops.free_map(world);
+        ASSERT_EQ(install_torus(world), 0) << log();
+    }
+    // The frame of a place on the ring: the wall point and the centre line abeam.
+    void frame_of(const TorusLoc& loc, Vec3* wall, Vec3* forward, Vec3* up, Vec3* centre) {
+        world->shape_ops.loc_to_frame(world, wall, forward, up, centre, &loc);
+    }
+    static Vec3 row(Matrix* m, int r) {
+        return {rw_matrix_get_element(m, r, 0), rw_matrix_get_element(m, r, 1), rw_matrix_get_element(m, r, 2)};
+    }
+    // The source's model matrix, side, up, forward and position rows.
+    void expect_placed(PowerSource* s, const Vec3& position, const Vec3& forward, const Vec3& up) {
+        Matrix* m = rw_matrix_create();
+        rw_clump_get_matrix(s->clump, m);
+        EXPECT_TRUE(near3(row(m, 3), position * 0.1, 1e-3));
+        EXPECT_TRUE(near3(row(m, 2), forward, 1e-6));
+        EXPECT_TRUE(near3(row(m, 1), up, 1e-6));
+        EXPECT_TRUE(near3(row(m, 0), vec3_cross(up, forward), 1e-6));
+        rw_matrix_destroy(m);
+    }
+};
+
+TEST_F(RingPower, ASourceStandsOnTheCentreLineAndTravelsRoundTheRing) {
+    // Wherever the world script put it: the start of section 0.
+    PowerSource* s = load("power (1, 3, 0.5, 0.2, 1, 100, 1, 0, 0, src)\n"
+                          "movement (0, TRANSLATE, PRECONCAT, 1, 0, 0, 100, 0)",
+                          {700, 50, 9});
+    ASSERT_NE(s, nullptr) << log();
+    ASSERT_NE(s->torus_loc, nullptr);
+    EXPECT_EQ(s->torus_loc->section, 0);
+    EXPECT_EQ(s->torus_loc->distance, 0.0);
+    EXPECT_TRUE(near3(s->position, {0, 0, 0}, 1e-9));
+    EXPECT_TRUE(near3(s->forward, {0, 0, 1}, 1e-9));
+    expect_placed(s, {0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    // 15 x 100 x 0.1 = 150 a frame, on past the end of section 0 (942.48)
+    // and never turning back, whatever its max.
+    for (int i = 0; i < 7; ++i) power_movements_step(world, s);
+    EXPECT_EQ(s->torus_loc->section, 1);
+    EXPECT_NEAR(s->torus_loc->distance, 1050 - 942.4778, 1e-6);
+    EXPECT_EQ(s->movements[0].direction, 1);
+    Vec3 wall, forward, up, centre;
+    frame_of(*s->torus_loc, &wall, &forward, &up, &centre);
+    EXPECT_TRUE(near3(s->position, centre, 1e-9));
+    EXPECT_TRUE(near3(s->forward, forward, 1e-9));
+    EXPECT_NEAR(vec3_length(centre - torus_map(world)->sections[1]->bend_centre), 600.0, 1e-3);
+    expect_placed(s, centre, forward, up);
+
+    // Backwards out of section 0 into the last.
+    PowerSource* back = load("power (1, 3, 0.5, 0.2, 1, 100, 1, 0, 0, src)\n"
+                             "movement (0, TRANSLATE, PRECONCAT, 1, 0, 0, -100, 0)");
+    ASSERT_NE(back, nullptr);
+    power_movements_step(world, back);
+    EXPECT_EQ(back->torus_loc->section, 5);
+    EXPECT_NEAR(back->torus_loc->distance, 250.0, 1e-9);
+}
+
+TEST_F(RingPower, ARotationTurnsTheSourceRoundTheTube) {
+    PowerSource* s = load("power (1, 3, 0.5, 0.2, 1, 100, 1, 0, 0, src)\n"
+                          "movement (0, ROTATE, PRECONCAT, 0, 1, 0, 100)");
+    ASSERT_NE(s, nullptr) << log();
+    power_movements_step(world, s);
+    EXPECT_NEAR(s->torus_loc->around, 150.0, 1e-9);
+    power_movements_step(world, s);
+    EXPECT_NEAR(s->torus_loc->around, -60.0, 1e-9);  // kept within -180..180
+    Vec3 wall, forward, up, centre;
+    frame_of(*s->torus_loc, &wall, &forward, &up, &centre);
+    EXPECT_TRUE(near3(s->position, {0, 0, 0}, 1e-9));
+    expect_placed(s, {0, 0, 0}, {0, 0, 1}, up);
+    EXPECT_NEAR(up.x, std::sin(60.0 * M_PI / 180.0), 1e-3);  // -60 round from below
+}
+
+// A connected beam's end gets the ring place it points at round the tube: a
+// cycle there is in it and is its nearest beam; the beams go where the
+// source goes.
+TEST_F(RingPower, BeamsReachTheWallWhereTheyPointAndGoWithTheSource) {
+    PowerSource* s = load("power (1, 3, 0.5, 0.2, 1, 500, 1, 0, 0, src)\n"
+                          "movement (0, TRANSLATE, PRECONCAT, 1, 0, 0, 0, 0)");
+    ASSERT_NE(s, nullptr) << log();
+    hold({s});
+    while (next_rand() >= 16384) math_rand();  // the draw picks the triangle
+    ASSERT_EQ(power_beam_start(s), 1);
+    PowerBeam& beam = s->beams[0];
+    for (int i = 0; i < 19; ++i) power_beam_update(world, s, 0);
+    ASSERT_EQ(beam.connected, 1);
+    // The emitter faces the model's +x, the ring's side at section 0.
+    EXPECT_TRUE(near3(beam.root, {10, 0, 0}, 1e-4));
+    EXPECT_TRUE(near3(beam.end, {510, 0, 0}, 1e-3));
+    const TorusLoc* end = torus_loc(beam.end_loc);
+    EXPECT_EQ(end->section, 0);
+    EXPECT_EQ(end->distance, 0.0);
+    EXPECT_NEAR(end->around, 90.0, 0.1);
+    Vec3 wall, forward, up, centre;
+    frame_of(*end, &wall, &forward, &up, &centre);
+    EXPECT_TRUE(near3(wall, {500, 0, 0}, 2.0));
+
+    Player* me = cycle(0);
+    obj_free_maploc(&me->obj);
+    world->shape_ops.locate(world, &me->obj);
+    *torus_loc(me->obj.loc) = *end;
+    frame_of(*end, &me->obj.position, &me->obj.forward, &me->obj.up, &me->obj.centre);
+    EXPECT_EQ(power_source_hits(s, &me->obj, nullptr), 1);
+    EXPECT_EQ(power_nearest_beam(world, &me->obj), &beam);
+    torus_loc(me->obj.loc)->section = 3;
+    EXPECT_EQ(power_nearest_beam(world, &me->obj), &beam);
+
+    // Half way round the bend of section 0 the beam still leaves the source
+    // sideways, and its end has the source's place along the ring.
+    s->movements[0].rate = 471.2389 / 1.5;
+    power_movements_step(world, s);
+    power_beam_update(world, s, 0);
+    EXPECT_NEAR(s->torus_loc->distance, 471.2389, 1e-6);
+    EXPECT_NEAR(vec3_length(beam.root - s->position), 10.0, 1e-3);
+    EXPECT_NEAR(vec3_dot(beam.end - beam.root, s->forward), 0.0, 1e-2);
+    EXPECT_EQ(end->section, 0);
+    EXPECT_NEAR(end->distance, 471.2389, 1e-6);
+    EXPECT_NEAR(end->around, 90.0, 0.1);
 }
 
 }  // namespace
