@@ -7,6 +7,8 @@
 #include "3d_world/player.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
+#include "3d_world/torus.h"
+#include "3d_world/tunnel.h"
 #include "3d_world/world.h"
 #include "core/err.h"
 #include "core/game.h"
@@ -91,14 +93,35 @@ void well_pull(World3D* world, Gadget* g, Player* c) {
     o.speed = v;
 }
 
+// On the ring MAGTRACK also draws a cycle round the tube towards the
+// gadget's around-angle, the harder the further out it is (w is 1 at the
+// gadget, 0 at the edge of its range), at most the cycle's accel a frame.
+void track_around(World3D* world, const TorusLoc* gadget, WorldObject* o, double w) {
+    if (world->deg_per_unit == 0.0) return;
+    const double apart = math_wrap_180(gadget->around - torus_loc(o->loc)->around);
+    double m = apart / world->deg_per_unit * (1.0 - w);
+    if (std::fabs(m) > o->accel) m = sign(m) * o->accel;
+    torus_move_around(world, o, (1.0 - w) * m);
+    obj_update_forward(world, o);
+    world->shape_ops.update_frame(world, o);
+}
+
 // The angle MAGTRACK turns a cycle by on each shape; false where the shape
 // gives none.
-bool track_angle(World3D* world, Gadget* g, Player* c, double* a) {
+bool track_angle(World3D* world, Gadget* g, Player* c, double w, double* a) {
     WorldObject& o = c->obj;
+    if (world->shape != SHAPE_PLANE && (!g->obj.loc || !o.loc)) return false;
     switch (world->shape) {
     case SHAPE_SPHERE:
-        if (!g->obj.loc || !o.loc) return false;
         *a = sphere_loc(g->obj.loc)->heading - sphere_loc(o.loc)->heading;
+        return true;
+    case SHAPE_TORUS:
+        *a = torus_loc(g->obj.loc)->heading - torus_loc(o.loc)->heading;
+        track_around(world, torus_loc(g->obj.loc), &o, w);
+        return true;
+    case SHAPE_TUNNEL:
+        // The tunnel's turn steers round the tube.
+        *a = tunnel_loc(g->obj.loc)->around - tunnel_loc(o.loc)->around;
         return true;
     case SHAPE_PLANE: {
         const double co = vec3_dot(g->obj.forward, o.forward);
@@ -115,8 +138,9 @@ void track_align(World3D* world, Gadget* g, Player* c) {
     WorldObject& o = c->obj;
     const double q = vec3_length2(g->obj.position - o.position);
     if (!(q < g->range_sq)) return;
+    const double w = (g->range_sq - q) / g->range_sq;
     double a = 0.0;
-    if (!track_angle(world, g, c, &a)) return;
+    if (!track_angle(world, g, c, w, &a)) return;
     if (!std::isfinite(a)) return;
     while (a > 180.0) a -= 360.0;
     while (a < -180.0) a += 360.0;
@@ -233,9 +257,14 @@ void orbit(World3D* world, Gadget* g) {
     obj_update_matrix(world, &o);
 }
 
+// Its forward and up follow the move, as a cycle's do: the ring's move reads
+// the heading from forward, and a stale one would turn it off round the tube
+// in every bend.
 void demon_drive(World3D* world, Gadget* g) {
-    if (world->shape != SHAPE_TORUS || !world->shape_ops.move) return;
+    if (world->shape != SHAPE_TORUS || !world->shape_ops.move || !g->obj.loc) return;
     world->shape_ops.move(world, &g->obj, 15.0);
+    obj_update_forward(world, &g->obj);
+    world->shape_ops.update_frame(world, &g->obj);
     obj_update_matrix(world, &g->obj);
 }
 

@@ -2,12 +2,15 @@
 // slot order, a carrier that takes nothing more, the carried time and its
 // drop, and the behaviours of the kinds: SPEED at rest, VBLAST's lift (and
 // of value 0), MAGNET's pull (and with the cycle on the gadget), HOG,
-// TWIST's circling, and DEMON's swap of cycles with its failure.
+// TWIST's circling, and DEMON's swap of cycles with its failure; on the
+// other arenas MAGTRACK's alignment, DEMON's run round the ring, the HOG and
+// GHOST orbit of the plane, and GHOST's translucent holder.
 #include "3d_world/gadget.h"
 
 #include "3d_world/magnet.h"
 #include "core/game.h"
 #include "match_fixture.h"
+#include "shape_maps.h"
 
 #include <cmath>
 #include <memory>
@@ -51,6 +54,43 @@ protected:
         world = static_cast<World3D*>(mem_get(sizeof(World3D)));
         world_defaults(world);
         sphere_world(500.0);
+    }
+    // The arena becomes another shape (install null keeps the sphere); only
+    // cycle 0 stays in play.
+    void reshape(int (*install)(World3D*)) {
+        for (int t = 0; t < 2; ++t)
+            for (int j = 0; j < 2; ++j) cycle(t, j)->active = t == 0 && j == 0;
+        if (!install) return;
+        world->shape_ops.free_map(world);
+        ASSERT_EQ(install(world), 0) << log();
+    }
+    // An object at a place of the arena, in the shape's own terms: sphere
+    // (azimuth, elevation, heading), torus section 2 (distance, around,
+    // heading), tunnel section 0 (distance, around), plane (x, z, heading).
+    void place(WorldObject* obj, double a, double b, double heading) {
+        if (world->shape == SHAPE_SPHERE) {
+            put(obj, a, b, heading);
+            return;
+        }
+        obj_free_maploc(obj);
+        if (world->shape == SHAPE_PLANE) obj->position = {a, 0, b};
+        ASSERT_EQ(world->shape_ops.locate(world, obj), 0);
+        if (world->shape == SHAPE_TORUS) {
+            TorusLoc* loc = torus_loc(obj->loc);
+            loc->section = 2;
+            loc->distance = a;
+            loc->around = b;
+            loc->heading = heading;
+        } else if (world->shape == SHAPE_TUNNEL) {
+            tunnel_loc(obj->loc)->distance = a;
+            tunnel_loc(obj->loc)->around = b;
+        } else {
+            plane_loc(obj->loc)->keeps_heading = 1;
+            plane_loc(obj->loc)->heading = heading;
+        }
+        world->shape_ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
+        obj->ahead = obj->position + obj->forward;
+        obj->height = 0.0;
     }
     // A frame of the gadgets' pass.
     void step(int frames = 1) {
@@ -305,6 +345,165 @@ TEST_F(GadgetTest, ADemonTakesTheOtherCycleAndGivesItBack) {
     gadget_drop(world, g);
     EXPECT_EQ(local_player, me);
     EXPECT_EQ(me->control, CONTROL_LOCAL);
+}
+
+// MAGTRACK turns a cycle in its range toward its own heading (on a tunnel,
+// its place round the tube), folded to the nearer of the two ways along it,
+// by at most the cycle's turn acceleration (3) from its turn (1), which it
+// then halves.
+TEST_F(GadgetTest, MagtrackAlignsACycleInRangeOnEveryShape) {
+    struct Case {
+        const char* name;
+        int (*install)(World3D*);
+        double ga, gb, gh;  // the gadget's place
+        double ca, cb, ch;  // the cycle's
+        double turned;      // the cycle's heading (tunnel: around-angle) moves by
+    };
+    const Case cases[] = {
+        {"sphere", nullptr, 2, 0, 40, 0, 0, 0, 4.0},
+        {"sphere, nearly opposite", nullptr, 2, 0, 150, 0, 0, 0, -2.0},
+        {"sphere, out of range", nullptr, 20, 0, 40, 0, 0, 0, 0.0},
+        {"torus", install_torus, 100, 0, 40, 150, 0, 0, 4.0},
+        {"torus, the other way", install_torus, 100, 0, -40, 150, 0, 0, -2.0},
+        {"torus, out of range", install_torus, 100, 0, 40, 250, 0, 0, 0.0},
+        {"tunnel", install_tunnel, 100, 10, 0, 150, 0, 0, 4.0},
+        {"tunnel, the other side", install_tunnel, 100, -10, 0, 150, 0, 0, -2.0},
+        {"plane", install_plane_keeping_heading, 40, 0, 40, 20, 0, 0, 4.0},
+        {"plane, the other way", install_plane_keeping_heading, 40, 0, -40, 20, 0, 0, -2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Gadget* g = make("gadget (MAGTRACK, 0, 120)");
+        ASSERT_NE(g, nullptr);
+        reshape(c.install);
+        Player* p = cycle(0);
+        place(&g->obj, c.ga, c.gb, c.gh);
+        place(&p->obj, c.ca, c.cb, c.ch);
+        auto heading = [&] {
+            switch (world->shape) {
+            case SHAPE_SPHERE: return sphere_loc(p->obj.loc)->heading;
+            case SHAPE_TORUS: return torus_loc(p->obj.loc)->heading;
+            case SHAPE_TUNNEL: return tunnel_loc(p->obj.loc)->around;
+            default: return plane_loc(p->obj.loc)->heading;
+            }
+        };
+        const double before = heading();
+        p->obj.turn = 1.0;
+        step();
+        EXPECT_NEAR(math_wrap_180(heading() - before), c.turned, 1e-6);
+        EXPECT_EQ(p->obj.turn, c.turned != 0.0 ? 0.5 : 1.0);
+    }
+}
+
+// On the ring MAGTRACK also draws the cycle round the tube toward the
+// gadget's around-angle: (1 - w) x m, m the arc between them x (1 - w) and
+// at most the cycle's accel (2), w 1 at the gadget and 0 at its range.
+TEST_F(GadgetTest, MagtrackOnTheRingDrawsTheCycleRoundTheTube) {
+    Gadget* g = make("gadget (MAGTRACK, 0, 400)");
+    ASSERT_NE(g, nullptr);
+    reshape(install_torus);
+    Player* p = cycle(0);
+    for (const double around : {-20.0, 10.0, 40.0}) {
+        SCOPED_TRACE(around);
+        place(&g->obj, 100, 0, 0);
+        place(&p->obj, 150, around, 0);
+        const double q = vec3_length2(g->obj.position - p->obj.position);
+        ASSERT_LT(q, 400.0 * 400.0);
+        const double w = (400.0 * 400.0 - q) / (400.0 * 400.0);
+        double m = -around / world->deg_per_unit * (1.0 - w);
+        if (std::fabs(m) > p->obj.accel) m = m > 0 ? p->obj.accel : -p->obj.accel;
+        step();
+        EXPECT_NEAR(torus_loc(p->obj.loc)->around, around + (1.0 - w) * m * world->deg_per_unit, 1e-9);
+        EXPECT_NEAR(world->shape_ops.get_height(world, &p->obj), 0.0, 1e-6);
+        EXPECT_TRUE(near3(p->obj.up, (p->obj.centre - p->obj.position) / 500.0, 1e-9));
+    }
+    // Across the seam of the angles, the short way round.
+    place(&g->obj, 100, 175, 0);
+    place(&p->obj, 150, -178, 0);
+    step();
+    EXPECT_LT(torus_loc(p->obj.loc)->around, -178.0);
+}
+
+// A free DEMON runs along the ring, 15 units a frame, section after section,
+// keeping near its place round the tube; only the ring drives it.
+TEST_F(GadgetTest, ADemonRunsRoundTheRingAndNowhereElse) {
+    Gadget* g = make("gadget (DEMON, 10)");
+    ASSERT_NE(g, nullptr);
+    put(cycle(0), 90.0, 0.0);
+    const Vec3 still = g->obj.position;
+    step(3);
+    EXPECT_TRUE(near3(g->obj.position, still, 0.0));
+    reshape(install_torus);
+    place(&cycle(0)->obj, 300, 180, 0);  // out of its way
+    place(&g->obj, 0, 30, 0);
+    torus_loc(g->obj.loc)->section = 0;
+    world->shape_ops.loc_to_frame(world, &g->obj.position, &g->obj.forward, &g->obj.up, &g->obj.centre, g->obj.loc);
+    g->obj.ahead = g->obj.position + g->obj.forward;
+    // Once round the stadium: two bends, a straight, two bends, a straight.
+    const double lap = 4 * 942.4778 + 2 * 400;
+    const int frames = static_cast<int>(lap / 15.0);
+    for (int i = 0; i < frames; ++i) {
+        step();
+        ASSERT_NEAR(world->shape_ops.get_height(world, &g->obj), 0.0, 1e-6) << i;
+    }
+    const TorusLoc* loc = torus_loc(g->obj.loc);
+    EXPECT_EQ(loc->section, 5);
+    EXPECT_NEAR(loc->distance, 400 - (lap - frames * 15.0), 1.0);
+    // The table arc-cosine's drift round the tube in the bends (a few
+    // percent of the way), not a turn off the ring's line.
+    EXPECT_NEAR(loc->around, 30.0, 12.0);
+    EXPECT_EQ(g->holder, nullptr);
+}
+
+// HOG and GHOST gadgets circle the plane's axis a degree a frame (of the
+// game's tables), forward and up with them; nowhere else.
+TEST_F(GadgetTest, HogAndGhostOrbitThePlanesAxis) {
+    for (const char* kind : {"HOG", "GHOST"}) {
+        SCOPED_TRACE(kind);
+        TearDown();
+        SetUp();
+        Gadget* g = make(std::string("gadget (") + kind + ", 10)");
+        ASSERT_NE(g, nullptr);
+        const Vec3 on_sphere = g->obj.position;
+        put(cycle(0), 90.0, 0.0);
+        step();
+        EXPECT_TRUE(near3(g->obj.position, on_sphere, 0.0));
+        reshape(install_plane);
+        place(&cycle(0)->obj, -200, 0, 0);
+        place(&g->obj, 100, 0, 0);
+        const WorldObject start = g->obj;
+        step();
+        const double c = math_cos_deg(1.0), s = math_sin_deg(1.0);
+        auto turned = [&](const Vec3& v) { return Vec3{v.x * c - v.z * s, v.y, v.x * s + v.z * c}; };
+        EXPECT_TRUE(near3(g->obj.position, turned(start.position), 1e-9));
+        EXPECT_TRUE(near3(g->obj.forward, turned(start.forward), 1e-12));
+        EXPECT_TRUE(near3(g->obj.up, turned(start.up), 1e-12));
+        EXPECT_TRUE(near3(g->obj.ahead, g->obj.position + g->obj.forward, 1e-12));
+        step(89);
+        const double step_angle = std::atan2(s, c);
+        EXPECT_NEAR(std::atan2(g->obj.position.z, g->obj.position.x), 90 * step_angle, 1e-9);
+        EXPECT_NEAR(std::hypot(g->obj.position.x, g->obj.position.z), 100.0, 1e-3);
+        EXPECT_EQ(g->obj.position.y, start.position.y);
+        EXPECT_EQ(g->holder, nullptr);
+    }
+}
+
+// GHOST's holder rides translucent: every polygon of its model at opacity
+// 0.5 while it carries the gadget, whole again when it drops it.
+TEST_F(GadgetTest, AGhostsHolderIsTranslucentUntilItDrops) {
+    Gadget* g = make("gadget (GHOST, 10)");
+    ASSERT_NE(g, nullptr);
+    Player* p = cycle(0);
+    Polygon* face = rw_clump_get_polygon(rw_clump_find_by_tag(p->obj.clump, 2), 0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_FLOAT_EQ(rw_polygon_get_opacity(face), 1.0f);
+    step();
+    ASSERT_EQ(g->holder, p);
+    EXPECT_FLOAT_EQ(rw_polygon_get_opacity(face), 0.5f);
+    gadget_drop(world, g);
+    EXPECT_FLOAT_EQ(rw_polygon_get_opacity(face), 1.0f);
 }
 
 TEST_F(GadgetTest, AnEmptySlotStopsTheWorld) {
