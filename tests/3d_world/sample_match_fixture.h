@@ -39,6 +39,12 @@ inline const char* const kSampleMatchLinks =
     "RES (COPY, map00.scr, map00)\n"
     "RES (COPY, ballanim.scr, ballanim)\n"
     "RES (COPY, power00.scr, power00)\n"
+    "RES (COPY, world03.scr, world03)\n"
+    "RES (COPY, map03.scr, map03)\n"
+    "RES (COPY, power01.scr, power01)\n"
+    "RES (COPY, world04.scr, world04)\n"
+    "RES (COPY, map04.scr, map04)\n"
+    "RES (COPY, power02.scr, power02)\n"
     "DIR (cycles\\)\n"
     "RES (COPY, cycle00.scr, cycle00)\n"
     "RES (COPY, cycle01.scr, cycle01)\n"
@@ -69,8 +75,9 @@ protected:
     // Cycles per team: one by default. Without computer players every cycle
     // but the local one stands idle; with them, the local team's cycles play
     // "ai_mate", the other team's first "ai_lead" and the rest "ai_other".
-    explicit SampleMatch(int players = 1, bool computer = false)
-        : players_per_team(players), computer_players(computer) {}
+    // The arena is world00's unless another world script is named.
+    explicit SampleMatch(int players = 1, bool computer = false, const char* arena = "world00")
+        : players_per_team(players), computer_players(computer), arena(arena) {}
 
     void SetUp() override {
         WorldTest::SetUp();
@@ -99,7 +106,7 @@ protected:
         stats_clear(&g_game.game_totals);
         stats_clear(&g_game.triad_totals);
 
-        std::strcpy(entry.script, "world00");
+        std::strcpy(entry.script, arena);
         std::strcpy(entry.gadget_script, "NULL");
         entry.world = world;
         ASSERT_EQ(world_create(&g_game, &entry, 0), 0) << log();
@@ -204,6 +211,7 @@ protected:
 
     const int players_per_team;
     const bool computer_players;
+    const char* const arena;
     Level level;
     WorldEntry entry{};
     Team teams[2];

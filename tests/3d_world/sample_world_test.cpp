@@ -47,6 +47,8 @@ const char* const kLinkScript =
     "RES (COPY, map04.scr, map04)\n"
     "RES (COPY, ballanim.scr, ballanim)\n"
     "RES (COPY, power00.scr, power00)\n"
+    "RES (COPY, power01.scr, power01)\n"
+    "RES (COPY, power02.scr, power02)\n"
     "RES (COPY, crowded.scr, crowded)\n"
     "ENDSCRIPT\n";
 
@@ -323,6 +325,60 @@ TEST_F(SampleWorld, EachSpheresPowerSourceBeamsToItsShell) {
         for (int b = 0; b < source->beam_count; ++b)
             if (source->beams[b].live) power_beam_update(world, source, b);
     EXPECT_GT(draw("world01-power", {0, 0, -300}, {0, 0, 0}, {0, 1, 0}), 32000);
+}
+
+// The ring's crystal, on the tube's centre line, beams straight across the
+// tube to the wall, where its beams' ends are put; the bowl's beams come down
+// to the slope between the goals.
+TEST_F(SampleWorld, TheRingsAndTheBowlsPowerSourcesBeamToTheirFloors) {
+    for (const char* arena : {"world03", "world04"}) {
+        SCOPED_TRACE(arena);
+        if (world) world_free(world);
+        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+        create(arena);
+        for (Scene*& scene : scenes)
+            if (!scene) scene = rw_scene_create();
+        world_attach_scenes(scenes);
+        ASSERT_EQ(world->power_count, 1u);
+        PowerSource* source = world->power_sources[0];
+        ASSERT_NE(source->emitter, nullptr);
+        std::set<const Polygon*> seen;
+        for (int draw_no = 0; draw_no < 1000 && seen.size() < 8; ++draw_no) {
+            power_beam_start(source);
+            for (int b = 0; b < source->beam_count; ++b) {
+                PowerBeam& beam = source->beams[b];
+                if (!beam.live) continue;
+                while (!beam.connected) power_beam_update(world, source, b);
+                Vec3 wall, forward, up, centre;
+                world->shape_ops.loc_to_frame(world, &wall, &forward, &up, &centre, beam.end_loc);
+                if (world->shape == SHAPE_TORUS) {
+                    EXPECT_NEAR(vec3_length(beam.end - source->position), 505.0, 3.0);
+                    EXPECT_TRUE(near3(wall, beam.end, 10.0));
+                } else {
+                    const double r = std::hypot(beam.end.x, beam.end.z);
+                    EXPECT_NEAR(r, 290.0, 10.0);
+                    EXPECT_NEAR(beam.end.y, 0.0006 * r * r, 1e-9);
+                    for (uint32_t g = 0; g < world->goal_count; ++g)
+                        EXPECT_GT(vec3_length(beam.end - world->goals[g]->position), 100.0);
+                }
+                seen.insert(beam.polygon);
+                power_beam_remove(source, b);
+            }
+        }
+        EXPECT_EQ(seen.size(), 8u);
+        // The crystal with its beams.
+        while (!source->live_beams) power_beam_start(source);
+        for (int f = 0; f < 20; ++f)
+            for (int b = 0; b < source->beam_count; ++b)
+                if (source->beams[b].live) power_beam_update(world, source, b);
+        const bool ring = world->shape == SHAPE_TORUS;
+        entered = false;
+        EXPECT_GT(draw(ring ? "world03-power" : "world04-power", ring ? Vec3{6150, -300, -200} : Vec3{420, 260, 60},
+                       ring ? Vec3{6000, 0, 0} : Vec3{0, 120, 0}, {0, 1, 0}),
+                  32000);
+        world_remove_from_scenes(world);
+        world_remove_lights(world);
+    }
 }
 
 TEST_F(SampleWorld, TheTwoSphereArena) {

@@ -1,8 +1,12 @@
 // Matches of the sample game played by its computer players: every cycle
-// driven by the sample teams' scripts, with the power source beaming.
+// driven by the sample teams' scripts, with the power source beaming; on the
+// ring and the bowl a cycle low on power seeks their sources' beams.
 #include "3d_world/sample_match_fixture.h"
+#include "3d_world/power.h"
+#include "ai/ai.h"
 #include "3d_world/state_hash.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +157,54 @@ TEST(ComputerPlayers, AWorldWithoutALocalPlayerPlaysOn) {
     EXPECT_GT(vec3_length(match.slots[0][0]->obj.position - start), 100.0);
     EXPECT_EQ(match.log(), "");
     match.stop();
+}
+
+// A computer cycle of one team per side on another arena: the first plays
+// the striker's script, which seeks a beam when power is low, or stands idle.
+class PowerSeeker : public SampleMatch {
+public:
+    PowerSeeker(const char* arena, bool seeks) : SampleMatch(1, true, arena), seeks(seeks) {}
+    void TestBody() override {}
+    using SampleMatch::log;
+    // Frames of a minute the cycle, kept low on power, spends in a beam; and
+    // whether it ever headed for a connected beam's end.
+    int frames_in_beams(bool* headed) {
+        SetUp();
+        Player* me = slots[0][0];
+        std::strcpy(me->ai_script, seeks ? "ai_lead" : "ai_idle");
+        std::strcpy(slots[1][0]->ai_script, "ai_idle");
+        me->control = CONTROL_COMPUTER;
+        math_seed_random(MATH_NET_SEED);
+        EXPECT_EQ(world->power_count, 1u);
+        PowerSource* source = world->power_sources[0];
+        int in_beams = 0;
+        *headed = false;
+        for (int f = 0; f < 30 * 60; ++f) {
+            me->obj.power = 0.05 * me->obj.max_power;
+            frame();
+            if (power_source_hits(source, &me->obj, nullptr)) ++in_beams;
+            const AiPlan* plan = static_cast<const AiPlan*>(me->obj.ai_state);
+            for (int b = 0; plan && plan->action == AI_POWER && b < source->beam_count; ++b)
+                if (plan->target == &source->beams[b].end && source->beams[b].connected &&
+                    std::isfinite(plan->distance))
+                    *headed = true;
+        }
+        TearDown();
+        return in_beams;
+    }
+    const bool seeks;
+};
+
+TEST(ComputerPlayers, ACycleLowOnPowerSeeksTheRingsAndTheBowlsBeams) {
+    for (const char* arena : {"world03", "world04"}) {
+        SCOPED_TRACE(arena);
+        bool headed = false, idle_headed = false;
+        const int seeking = PowerSeeker(arena, true).frames_in_beams(&headed);
+        const int standing = PowerSeeker(arena, false).frames_in_beams(&idle_headed);
+        EXPECT_TRUE(headed);
+        EXPECT_FALSE(idle_headed);
+        EXPECT_GT(seeking, 2 * standing + 30) << "seeking " << seeking << ", standing " << standing;
+    }
 }
 
 }  // namespace

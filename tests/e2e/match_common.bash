@@ -22,6 +22,8 @@ RES (COPY, idle_ai.scr, ai_other)
 RES (COPY, idle_ai.scr, ai_mate)
 RES (COPY, idle_ai.scr, ai_net)
 RES (COPY, idle_power.scr, power00)
+RES (COPY, idle_power.scr, power01)
+RES (COPY, idle_power.scr, power02)
 ENDSCRIPT
 LINKS
     (cd "$dir" && "$bin/src/reslink" idle.lnk idle.res >/dev/null) || fail "reslink could not build idle.res"
