@@ -218,6 +218,48 @@ protected:
         return drawn;
     }
 
+    // A fresh world of the named script in the scenes, the one before freed.
+    void recreate(const char* script) {
+        if (world) {
+            world_remove_from_scenes(world);
+            world_remove_lights(world);
+            world_free(world);
+        }
+        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+        entered = false;
+        create(script);
+        for (Scene*& scene : scenes)
+            if (!scene) scene = rw_scene_create();
+        world_attach_scenes(scenes);
+    }
+    // Every triangle's beam of the source, three at a time: grown until
+    // connected and one frame more, handed to check, and removed. How many
+    // triangles beamed.
+    template <class Check>
+    size_t each_beam(PowerSource* source, Check check) {
+        std::set<const Polygon*> seen;
+        for (int draw_no = 0; draw_no < 1000 && seen.size() < 8; ++draw_no) {
+            power_beam_start(source);
+            for (int b = 0; b < source->beam_count; ++b) {
+                PowerBeam& beam = source->beams[b];
+                if (!beam.live) continue;
+                while (!beam.connected) power_beam_update(world, source, b);
+                power_beam_update(world, source, b);
+                check(beam);
+                seen.insert(beam.polygon);
+                power_beam_remove(source, b);
+            }
+        }
+        return seen.size();
+    }
+    // The source with beams grown for 20 frames.
+    void light_up(PowerSource* source) {
+        while (!source->live_beams) power_beam_start(source);
+        for (int f = 0; f < 20; ++f)
+            for (int b = 0; b < source->beam_count; ++b)
+                if (source->beams[b].live) power_beam_update(world, source, b);
+    }
+
     Scene* scenes[WORLD_MAX_LAYERS] = {};
     bool entered = false;
     WorldEntry entry{};
@@ -279,51 +321,27 @@ TEST_F(SampleWorld, EachSpheresPowerSourceBeamsToItsShell) {
         std::vector<Vec3> centres;
     };
     for (const Arena& arena : {Arena{"world00", {{0, 0, 0}}}, Arena{"world01", {{0, 0, 0}, {0, 1166.03, 0}}}}) {
-        if (world) {
-            world_remove_from_scenes(world);
-            world_free(world);
-        }
-        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
-        entered = false;
-        create(arena.script);
-        for (Scene*& scene : scenes)
-            if (!scene) scene = rw_scene_create();
-        world_attach_scenes(scenes);
-        ASSERT_EQ(world->power_count, arena.centres.size()) << arena.script;
+        SCOPED_TRACE(arena.script);
+        recreate(arena.script);
+        ASSERT_EQ(world->power_count, arena.centres.size());
         for (uint32_t i = 0; i < world->power_count; ++i) {
             PowerSource* source = world->power_sources[i];
             ASSERT_NE(source->emitter, nullptr);
             EXPECT_EQ(rw_clump_polygon_count(source->emitter), 8);
             EXPECT_TRUE(near3(source->position, arena.centres[i], 0.01));
-            // Every triangle's beam, three at a time.
-            std::set<const Polygon*> seen;
-            for (int draw_no = 0; draw_no < 1000 && seen.size() < 8; ++draw_no) {
-                power_beam_start(source);
-                for (int b = 0; b < source->beam_count; ++b) {
-                    PowerBeam& beam = source->beams[b];
-                    if (!beam.live) continue;
-                    while (!beam.connected) power_beam_update(world, source, b);
-                    power_beam_update(world, source, b);
-                    const double reach = vec3_length(beam.end - source->position);
-                    EXPECT_GT(reach, 500.0) << arena.script << " beam " << b;
-                    EXPECT_LT(reach, 510.0) << arena.script << " beam " << b;
-                    const double width = vec3_length(beam.root - source->position);
-                    EXPECT_GT(width, 20.0);
-                    EXPECT_EQ(sphere_loc(beam.end_loc)->region, i == 0 ? SPHERE_SPH0 : SPHERE_SPH1);
-                    EXPECT_NEAR(std::fabs(sphere_loc(beam.end_loc)->elevation), 12.0, 1.0);
-                    seen.insert(beam.polygon);
-                    power_beam_remove(source, b);
-                }
-            }
-            EXPECT_EQ(seen.size(), 8u) << arena.script;
+            const size_t beamed = each_beam(source, [&](const PowerBeam& beam) {
+                const double reach = vec3_length(beam.end - source->position);
+                EXPECT_GT(reach, 500.0);
+                EXPECT_LT(reach, 510.0);
+                EXPECT_GT(vec3_length(beam.root - source->position), 20.0);
+                EXPECT_EQ(sphere_loc(beam.end_loc)->region, i == 0 ? SPHERE_SPH0 : SPHERE_SPH1);
+                EXPECT_NEAR(std::fabs(sphere_loc(beam.end_loc)->elevation), 12.0, 1.0);
+            });
+            EXPECT_EQ(beamed, 8u);
         }
     }
     // The crystal of sphere 0 with its beams, seen from across the sphere.
-    PowerSource* source = world->power_sources[0];
-    while (!source->live_beams) power_beam_start(source);
-    for (int f = 0; f < 20; ++f)
-        for (int b = 0; b < source->beam_count; ++b)
-            if (source->beams[b].live) power_beam_update(world, source, b);
+    light_up(world->power_sources[0]);
     EXPECT_GT(draw("world01-power", {0, 0, -300}, {0, 0, 0}, {0, 1, 0}), 32000);
 }
 
@@ -333,51 +351,31 @@ TEST_F(SampleWorld, EachSpheresPowerSourceBeamsToItsShell) {
 TEST_F(SampleWorld, TheRingsAndTheBowlsPowerSourcesBeamToTheirFloors) {
     for (const char* arena : {"world03", "world04"}) {
         SCOPED_TRACE(arena);
-        if (world) world_free(world);
-        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
-        create(arena);
-        for (Scene*& scene : scenes)
-            if (!scene) scene = rw_scene_create();
-        world_attach_scenes(scenes);
+        recreate(arena);
         ASSERT_EQ(world->power_count, 1u);
         PowerSource* source = world->power_sources[0];
         ASSERT_NE(source->emitter, nullptr);
-        std::set<const Polygon*> seen;
-        for (int draw_no = 0; draw_no < 1000 && seen.size() < 8; ++draw_no) {
-            power_beam_start(source);
-            for (int b = 0; b < source->beam_count; ++b) {
-                PowerBeam& beam = source->beams[b];
-                if (!beam.live) continue;
-                while (!beam.connected) power_beam_update(world, source, b);
-                Vec3 wall, forward, up, centre;
-                world->shape_ops.loc_to_frame(world, &wall, &forward, &up, &centre, beam.end_loc);
-                if (world->shape == SHAPE_TORUS) {
-                    EXPECT_NEAR(vec3_length(beam.end - source->position), 505.0, 3.0);
-                    EXPECT_TRUE(near3(wall, beam.end, 10.0));
-                } else {
-                    const double r = std::hypot(beam.end.x, beam.end.z);
-                    EXPECT_NEAR(r, 290.0, 10.0);
-                    EXPECT_NEAR(beam.end.y, 0.0006 * r * r, 1e-9);
-                    for (uint32_t g = 0; g < world->goal_count; ++g)
-                        EXPECT_GT(vec3_length(beam.end - world->goals[g]->position), 100.0);
-                }
-                seen.insert(beam.polygon);
-                power_beam_remove(source, b);
-            }
-        }
-        EXPECT_EQ(seen.size(), 8u);
-        // The crystal with its beams.
-        while (!source->live_beams) power_beam_start(source);
-        for (int f = 0; f < 20; ++f)
-            for (int b = 0; b < source->beam_count; ++b)
-                if (source->beams[b].live) power_beam_update(world, source, b);
         const bool ring = world->shape == SHAPE_TORUS;
-        entered = false;
+        const size_t beamed = each_beam(source, [&](const PowerBeam& beam) {
+            Vec3 wall, forward, up, centre;
+            world->shape_ops.loc_to_frame(world, &wall, &forward, &up, &centre, beam.end_loc);
+            if (ring) {
+                EXPECT_NEAR(vec3_length(beam.end - source->position), 505.0, 3.0);
+                EXPECT_TRUE(near3(wall, beam.end, 10.0));
+                return;
+            }
+            const double r = std::hypot(beam.end.x, beam.end.z);
+            EXPECT_NEAR(r, 290.0, 10.0);
+            EXPECT_NEAR(beam.end.y, 0.0006 * r * r, 1e-9);
+            for (uint32_t g = 0; g < world->goal_count; ++g)
+                EXPECT_GT(vec3_length(beam.end - world->goals[g]->position), 100.0);
+        });
+        EXPECT_EQ(beamed, 8u);
+        // The crystal with its beams.
+        light_up(source);
         EXPECT_GT(draw(ring ? "world03-power" : "world04-power", ring ? Vec3{6150, -300, -200} : Vec3{420, 260, 60},
                        ring ? Vec3{6000, 0, 0} : Vec3{0, 120, 0}, {0, 1, 0}),
                   32000);
-        world_remove_from_scenes(world);
-        world_remove_lights(world);
     }
 }
 
