@@ -2,7 +2,7 @@
 // with the function language): the first byte picks the shape, the rest is
 // the script, loaded into a world of two goals and two faceoffs. A map that
 // loads is then driven: an object placed on it moves, turns and changes
-// height.
+// height; on a ring a power source's place is carried round it too.
 #include "3d_world/ball.h"
 #include "3d_world/goal.h"
 #include "3d_world/object.h"
@@ -80,6 +80,15 @@ void drive(World3D* world) {
     }
     double bearing = 0.0, distance = 0.0;
     ops.distance_bearing(world, &obj, &obj.position, obj.loc, &bearing, &distance);
+    if (world->shape == SHAPE_TORUS) {
+        TorusLoc place{};
+        for (double d : moves) {
+            torus_loc_advance(world, &place, d);
+            Vec3 p, f, u, c;
+            ops.loc_to_frame(world, &p, &f, &u, &c, &place);
+        }
+        torus_move_around(world, &obj, 333.0);
+    }
     obj_free_maploc(&obj);
 }
 
