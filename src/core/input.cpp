@@ -369,7 +369,10 @@ uint8_t perform(World3D* world, Player* p, uint8_t action, double value) {
         break;
     case ACT_JUMP:
         if (moving && !world->net_hold) {
-            p->jump_dz += value;
+            // In a network game the local jump travels as the request flag of
+            // the next Position alone: its height request would move this
+            // machine's cycle only.
+            if (!(local && net_game())) p->jump_dz += value;
             p->jump_request = 1;
         }
         break;
