@@ -268,6 +268,9 @@ NetGame* net_game_construct(NetGame* net) {
     net->frame = 0;
     net->frame_open = net->first_sync_done = 0;
     net->rate = 10;
+    net->request_frame = -1;
+    net->request_time = -1e9;
+    net->ready_time = -1e9;
     return net;
 }
 

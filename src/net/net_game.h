@@ -141,6 +141,9 @@ struct NetGame {
     // when the own presence was last announced.
     double open_time;
     double ready_time;
+    // The frame last asked for again, and when.
+    int32_t request_frame;
+    double request_time;
 };
 
 // The packet link to the driver. Operations in slot order after the

@@ -84,15 +84,12 @@ void draw(World3D* world) {
 // The frame a machine waits for is asked for again at most twice a frame:
 // early packets arrive at every poll while a frame is missing.
 constexpr double kRequestSeconds = NET_FRAME_SECONDS / 2;
-struct RequestMemory {
-    int32_t frame = -1;
-    double time = -1e9;
-} g_request;
 
 void ask_for(NetGame* net, int32_t frame) {
     const double now = net_now();
-    if (frame == g_request.frame && now - g_request.time < kRequestSeconds && now >= g_request.time) return;
-    g_request = {frame, now};
+    if (frame == net->request_frame && now - net->request_time < kRequestSeconds && now >= net->request_time) return;
+    net->request_frame = frame;
+    net->request_time = now;
     request_frame(net, frame);
 }
 
@@ -231,7 +228,7 @@ int net_start_match(NetGame* net, Game* game) {
     net->open_time = now;
     net->ready_time = -1e9;
     net->future_count = 0;
-    g_request = RequestMemory{};
+    net->request_frame = -1;
     net_fire = net_magnet = net_req_eliminate = net_req_power = 0;
     net_chat_clear(net->chat);
     return 1;

@@ -252,6 +252,8 @@ int net_poll(NetGame* net, float timeout, int16_t* last_kind) {
     // A handler that polls again finds this poll running: nothing more happens.
     if (net->in_poll) return 1;
     net->in_poll = 1;
+    // Without a running clock no time passes: a timed poll would never end.
+    if (!clock_is_started()) timeout = 0.0f;
     const double start = net_now();
     int result = 1;
     for (;;) {

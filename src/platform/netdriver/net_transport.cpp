@@ -143,6 +143,9 @@ bool NetTransport::open(const NetDriverConfig& config, std::string* error) {
         const auto limit = static_cast<enet_uint32>(peer_timeout_ms_ > 0 ? peer_timeout_ms_ : 5000);
         enet_peer_timeout(peers_[i].peer, 0, limit / 2, limit);
     }
+    // The introductions this node queued go out now: a peer may still be
+    // waiting for them when this node has met everybody.
+    enet_host_flush(host_);
     met_ = true;
     return true;
 }
