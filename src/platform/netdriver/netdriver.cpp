@@ -193,6 +193,7 @@ void NetDriver::arrive(int from, const uint8_t* bytes, int size) {
     if ((payload[0] >> 4) != (from & 0x0F)) return refuse(from, "sender", bytes, size);
     const NetFaults& f = config_.faults;
     if (f.drop > 0 && uniform() < f.drop) {
+        ++stats_.faulted;
         log("drop", from, payload, length);
         return;
     }
@@ -229,6 +230,8 @@ void NetDriver::send_to(int node, const uint8_t* payload, int length) {
     std::memcpy(datagram + NETDRIVER_HEADER_BYTES, payload, static_cast<size_t>(length));
     transport_->send(node, datagram, NETDRIVER_HEADER_BYTES + length);
     transport_->flush();
+    ++stats_.sent;
+    stats_.sent_bytes += NETDRIVER_HEADER_BYTES + length;
     log("send", node, payload, length);
 }
 
@@ -251,6 +254,7 @@ bool NetDriver::receive(int* node, uint8_t* payload, int* length) {
             *length = best->length;
             std::memcpy(payload, best->payload, static_cast<size_t>(best->length));
             queue_.erase(best);
+            ++stats_.received;
             log("recv", *node, payload, *length);
             return true;
         }
@@ -258,7 +262,9 @@ bool NetDriver::receive(int* node, uint8_t* payload, int* length) {
         // come, the wait takes a moment of real time, so that a waiting node
         // does not race through its time-outs before its peers can answer.
         if (attempt == 0 && host_is_headless()) {
+            const double before = seconds();
             std::this_thread::sleep_for(std::chrono::microseconds(kHeadlessWaitUs));
+            stats_.wait_seconds += seconds() - before;
         } else {
             break;
         }
@@ -270,10 +276,13 @@ void NetDriver::serve() {
     const int bytes = config_.block_mode ? netblock::kBytes : netcomm::kBytes;
     uint8_t* m = installed_ ? pc_mem(address_, static_cast<uint32_t>(bytes)) : nullptr;
     if (!m) return;
+    const double before = seconds();
+    ++stats_.calls;
     if (config_.block_mode)
         serve_block(m);
     else
         serve_record(m);
+    stats_.serve_seconds += seconds() - before;
 }
 
 void NetDriver::serve_record(uint8_t* m) {

@@ -105,8 +105,16 @@ public:
     uint32_t session() const { return config_.session; }
     const std::string& peer_name(int node) const;
     bool peer_connected(int node) const;
-    // Datagrams refused on arrival (any check) and counted by reason.
+    // Datagrams refused on arrival (any check).
     int refused() const { return refused_; }
+    // What the driver did for the game: datagrams and bytes sent, datagrams
+    // handed to it, datagrams the fault stage dropped, real seconds spent
+    // serving its interrupt and, of those, waiting for a datagram.
+    struct Stats {
+        long sent = 0, sent_bytes = 0, received = 0, faulted = 0, calls = 0;
+        double serve_seconds = 0.0, wait_seconds = 0.0;
+    };
+    const Stats& stats() const { return stats_; }
     uint32_t address() const { return address_; }
 
     // A datagram as it arrives from node `from` (the transport hands each
@@ -131,6 +139,7 @@ private:
     uint64_t rng_ = 1;
     uint64_t sequence_ = 0;
     int refused_ = 0;
+    Stats stats_;
     uint32_t address_ = 0;
     uint16_t selector_ = 0;
     bool installed_ = false;

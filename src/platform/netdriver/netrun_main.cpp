@@ -15,7 +15,15 @@ namespace {
 
 NetDriver g_driver;
 
-void leave_peers() { g_driver.stop(); }
+void leave_peers() {
+    const NetDriver::Stats& s = g_driver.stats();
+    std::fprintf(stderr,
+                 "varno-netrun: node %d: %ld driver calls, sent %ld datagrams (%ld bytes), received %ld, refused %d, "
+                 "dropped by the fault stage %ld; %.3f s in the driver, %.3f s of it waiting\n",
+                 g_driver.node(), s.calls, s.sent, s.sent_bytes, s.received, g_driver.refused(), s.faulted,
+                 s.serve_seconds, s.wait_seconds);
+    g_driver.stop();
+}
 
 void usage() {
     std::fprintf(stderr,
