@@ -2,26 +2,15 @@
 // loaded entry by entry (every loaded form is read to its end) and closed.
 #include "core/err.h"
 #include "core/res.h"
+#include "fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <string>
 
 namespace {
 
-// A folder of its own for the input file and the error log, removed at exit.
-struct Folder {
-    char path[64] = "/tmp/varno-res-fuzz-XXXXXX";
-    Folder() {
-        if (!::mkdtemp(path) || ::chdir(path) != 0) std::abort();
-    }
-    ~Folder() {
-        err_log_close();
-        for (const char* name : {"fuzz.res", "Disp_Err.err"}) std::remove(name);
-        ::rmdir(path);
-    }
-};
 
 volatile unsigned g_sink;
 
@@ -63,12 +52,8 @@ void read_loaded(const ResEntry* e, const void* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Folder folder;
-    static unsigned runs = 0;
-    FILE* f = std::fopen("fuzz.res", "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static FuzzFolder folder("res-fuzz");
+    FuzzFolder::write("fuzz.res", std::string(reinterpret_cast<const char*>(data), size));
 
     res_init(300, 1 << 20);
     if (res_add_file("fuzz.res")) {
@@ -93,9 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     res_shutdown();
-    if (++runs % 512 == 0) {  // keep the error log small
-        err_log_close();
-        std::remove("Disp_Err.err");
-    }
+    FuzzFolder::trim_log();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The RWX reader on any bytes, with a few files beside it to include. Every
 // script, good or bad, must leave the kit's stacks and the reader's contexts
 // as it found them.
+#include "fuzz_folder.h"
 #include "model/model.h"
 #include "model/rwx_read.h"
 #include "platform/kit3d/rw.h"
@@ -9,21 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-void write_file(const char* name, const std::string& bytes) {
-    FILE* f = std::fopen(name, "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+void write_file(const char* name, const std::string& bytes) { FuzzFolder::write(name, bytes); }
 
-// A folder of its own holding files the scripts may include, and the kit open.
+// A folder of its own holding files the scripts may include (removed at
+// exit), and the kit open.
 void set_up() {
-    char folder[] = "/tmp/varno-rwx-fuzz-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+    static FuzzFolder folder("rwx-fuzz");
     write_file("part.rwx", "clumpbegin\nblock 1 1 1\nclumpbegin\nvertex 0 0 0\nclumpend\nclumpend\n");
     write_file("proto.rwx", "modelbegin\nprotobegin p\nsphere 1 1\nprotoend\nclumpbegin\nprotoinstance p\nclumpend\nmodelend\n");
     write_file("part.num", "3 1\n0 0 0 1 0 0 0 1 0\n3 1 2 3\n");

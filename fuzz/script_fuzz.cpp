@@ -2,27 +2,15 @@
 // small table whose handlers check what they are given.
 #include "core/err.h"
 #include "core/script.h"
+#include "fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// A folder of its own for the input file and the error log, removed at exit.
-struct Folder {
-    char path[64] = "/tmp/varno-script-fuzz-XXXXXX";
-    Folder() {
-        if (!::mkdtemp(path) || ::chdir(path) != 0) std::abort();
-    }
-    ~Folder() {
-        err_log_close();
-        for (const char* name : {"Disp_Err.err"}) std::remove(name);
-        ::rmdir(path);
-    }
-};
 
 int g_depth = 0;
 volatile size_t g_sink;
@@ -69,16 +57,12 @@ int h_nest(ScriptState*, int16_t argc, char** argv) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Folder folder;
-    static unsigned runs = 0;
+    static FuzzFolder folder("script-fuzz");
     if (!script_is_up()) script_init();
     const uint8_t result = script_run_text(reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr,
                                            kTable, static_cast<int>(std::size(kTable)));
     if (result < SCRIPT_OK || result > SCRIPT_COMPILE_ERROR || result == SCRIPT_NO_FILE || result == SCRIPT_NO_RESOURCE)
         std::abort();
-    if (++runs % 512 == 0) {
-        err_log_close();
-        std::remove("Disp_Err.err");
-    }
+    FuzzFolder::trim_log();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "core/mem.h"
 #include "core/startup.h"
 #include "devices/snd.h"
+#include "model/model_error.h"
 #include "platform/kit3d/rw.h"
 
 #include <cstdio>
@@ -212,6 +213,8 @@ void ball_make_marker_with(World3D* world, Ball* ball, const Raster* mask) {
         const Game* game = world->game ? world->game : &g_game;
         const std::string name = std::string(game->model_path) + "ball.bmp";
         ball->marker_texture = rw_texture_read(name.c_str());
+        if (!ball->marker_texture && !error_pending)
+            err_log("Ball", ("No marker for the ball: " + name + ": " + model_error_take_text()).c_str());
     }
     if (ball->marker_texture && rw_texture_apply_mask(ball->marker_texture, mask))
         ball->marker = rw_raster_make_sprite(ball->marker_texture);

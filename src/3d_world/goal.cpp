@@ -60,6 +60,7 @@ int goal_init(World3D*, Goal* goal) {
     goal->ball = nullptr;
     goal->closest = nullptr;
     goal->closest_dist2 = kNoClosest;
+    goal->miss_dist2 = kNoClosest;
     goal->sink_depth = 100.0;
     goal->magnet = magnet_new();
     return goal->magnet ? 1 : -1;

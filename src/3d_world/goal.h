@@ -29,6 +29,9 @@ struct Goal {
     Ball* ball;            // the ball held in the goal
     Ball* closest;         // the free ball that came closest
     double closest_dist2;
+    // Where the last near miss left its ball: a ball is followed again only
+    // once it comes nearer than that, so one miss is announced once.
+    double miss_dist2;
     int index;             // = the team it belongs to
     double sink_depth;
 };

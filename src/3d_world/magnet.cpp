@@ -7,11 +7,11 @@
 #include "3d_world/goal.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
-#include "3d_world/script_args.h"
 #include "3d_world/team.h"
 #include "3d_world/world.h"
 #include "core/err.h"
 #include "core/mem.h"
+#include "core/script.h"
 #include "devices/snd.h"
 #include "platform/kit3d/rw.h"
 
@@ -94,14 +94,14 @@ int magnet_parse(Magnet* magnet, int argc, char** argv) {
         return 0;
     }
     if (!magnet) return 0;
-    magnet->rate = arg_real(argv[0]);
-    magnet->cost = arg_real(argv[1]);
-    magnet->drain = arg_real(argv[2]);
-    magnet->max = arg_real(argv[3]);
-    const double range = arg_real(argv[4]);
+    magnet->rate = script_arg_real(argv[0]);
+    magnet->cost = script_arg_real(argv[1]);
+    magnet->drain = script_arg_real(argv[2]);
+    magnet->max = script_arg_real(argv[3]);
+    const double range = script_arg_real(argv[4]);
     magnet->range2 = range * range;
-    magnet->capture = arg_real(argv[5]);
-    magnet->launch = arg_real(argv[6]);
+    magnet->capture = script_arg_real(argv[5]);
+    magnet->launch = script_arg_real(argv[6]);
     magnet->force = 5.0 * magnet->range2;
     return 1;
 }
@@ -150,12 +150,15 @@ void magnet_goal(World3D* world, Goal* goal) {
         const Team* team = world_team(world, goal->index);
         if (capture2 > s && team && team->active) {
             goal_score_ball(world, goal, ball);
-        } else if (s < goal->closest_dist2) {
+        } else if (s < goal->closest_dist2 && s < goal->miss_dist2) {
             goal->closest = ball;
             goal->closest_dist2 = s;
-        } else if (goal->closest == ball) {
+            goal->miss_dist2 = kNoClosest;
+        } else if (goal->closest == ball && s > goal->closest_dist2) {
+            // It has stopped approaching (a ball standing still has not).
             goal->closest = nullptr;
             goal->closest_dist2 = kNoClosest;
+            goal->miss_dist2 = s;
             snd_play("GOAL_NEAR_MISS");
             snd_play("CROWD_DISAPPOINT");
         }

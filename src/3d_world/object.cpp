@@ -3,19 +3,19 @@
 #include "3d_world/object.h"
 
 #include "3d_world/ball.h"
+#include "3d_world/cycle.h"
 #include "3d_world/gadget.h"
 #include "3d_world/goal.h"
 #include "3d_world/player.h"
-#include "3d_world/cycle.h"
 #include "3d_world/power.h"
-#include "3d_world/script_args.h"
 #include "3d_world/team.h"
 #include "3d_world/weapon.h"
 #include "3d_world/world.h"
+#include "3d_world/world_kit.h"
 #include "core/err.h"
 #include "core/game.h"
 #include "core/mem.h"
-#include "3d_world/world_kit.h"
+#include "core/script.h"
 #include "platform/kit3d/rw.h"
 
 #include <cmath>
@@ -258,14 +258,14 @@ int obj_cmd_dynamics(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     WorldObject* obj = object_of(state);
-    obj->max_speed = arg_real(argv[0]);
-    obj->min_speed = arg_real(argv[1]);
-    obj->max_tilt = arg_real(argv[2]);
-    obj->min_tilt = arg_real(argv[3]);
-    obj->accel = arg_real(argv[4]);
-    obj->reverse_accel = arg_real(argv[5]);
-    obj->turn_accel = arg_real(argv[6]);
-    if (argc >= 9) obj->braking = arg_real(argv[8]);
+    obj->max_speed = script_arg_real(argv[0]);
+    obj->min_speed = script_arg_real(argv[1]);
+    obj->max_tilt = script_arg_real(argv[2]);
+    obj->min_tilt = script_arg_real(argv[3]);
+    obj->accel = script_arg_real(argv[4]);
+    obj->reverse_accel = script_arg_real(argv[5]);
+    obj->turn_accel = script_arg_real(argv[6]);
+    if (argc >= 9) obj->braking = script_arg_real(argv[8]);
     return 1;
 }
 
@@ -275,10 +275,10 @@ int obj_cmd_dimensions(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     WorldObject* obj = object_of(state);
-    obj->length = arg_real(argv[0]);
-    obj->width = arg_real(argv[1]);
-    obj->height_dim = arg_real(argv[2]);
-    obj->radius = arg_real(argv[3]);
+    obj->length = script_arg_real(argv[0]);
+    obj->width = script_arg_real(argv[1]);
+    obj->height_dim = script_arg_real(argv[2]);
+    obj->radius = script_arg_real(argv[3]);
     return 1;
 }
 
@@ -288,14 +288,14 @@ int obj_cmd_physics(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     // Collisions divide by the mass.
-    const double mass = arg_real(argv[0]);
+    const double mass = script_arg_real(argv[0]);
     if (!(mass > 0.0)) {
         err_log(kAnimCaption, "mass must be above 0 in physics command");
         return 0;
     }
     WorldObject* obj = object_of(state);
     obj->mass = mass;
-    obj->spin = arg_real(argv[1]);
+    obj->spin = script_arg_real(argv[1]);
     return 1;
 }
 
@@ -307,5 +307,8 @@ const ScriptCommand obj_anim_commands[OBJ_ANIM_COMMAND_COUNT] = {
 };
 
 int obj_parse_anim(void*, WorldObject* obj, const char* script) {
-    return script_run_resource(script, obj, obj_anim_commands, OBJ_ANIM_COMMAND_COUNT) == SCRIPT_OK ? 0 : -1;
+    ScriptError error;
+    if (script_run_resource(script, obj, obj_anim_commands, OBJ_ANIM_COMMAND_COUNT, &error) == SCRIPT_OK) return 0;
+    err_log(kAnimCaption, (std::string("Couldn't read ") + script + ": " + script_error_line(error)).c_str());
+    return -1;
 }

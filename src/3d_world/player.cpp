@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 Player* local_player = nullptr;
 
@@ -33,8 +34,6 @@ constexpr int kMagnetTag = 2;  // the magnet, dark while it is off
 
 Player* player_of(ScriptState* state) { return static_cast<Player*>(state->user); }
 
-double real(const char* text) { return std::strtod(text, nullptr); }
-
 bool enough(int16_t argc, int needed, const char* message) {
     if (argc >= needed) return true;
     err_log(kCaption, message);
@@ -45,11 +44,11 @@ bool enough(int16_t argc, int needed, const char* message) {
 int cmd_locs(ScriptState* state, int16_t argc, char** argv) {
     if (!enough(argc, 10, "not enough args in locs command")) return 0;
     Player* p = player_of(state);
-    p->ball_offsets[0] = real(argv[0]);
-    p->ball_offsets[1] = real(argv[1]);
-    p->eye_offsets[0] = real(argv[2]);
-    p->eye_offsets[1] = real(argv[3]);
-    for (int i = 0; i < 6; ++i) p->weapon_mounts[i] = real(argv[4 + i]);
+    p->ball_offsets[0] = script_arg_real(argv[0]);
+    p->ball_offsets[1] = script_arg_real(argv[1]);
+    p->eye_offsets[0] = script_arg_real(argv[2]);
+    p->eye_offsets[1] = script_arg_real(argv[3]);
+    for (int i = 0; i < 6; ++i) p->weapon_mounts[i] = script_arg_real(argv[4 + i]);
     return 1;
 }
 
@@ -57,10 +56,10 @@ int cmd_locs(ScriptState* state, int16_t argc, char** argv) {
 int cmd_power(ScriptState* state, int16_t argc, char** argv) {
     if (!enough(argc, 4, "not enough args in power command")) return 0;
     Player* p = player_of(state);
-    p->min_power = real(argv[0]);
-    p->drain_rate = real(argv[1]);
-    (void)real(argv[2]);
-    p->obj.max_power = real(argv[3]);
+    p->min_power = script_arg_real(argv[0]);
+    p->drain_rate = script_arg_real(argv[1]);
+    script_arg_real(argv[2]);  // read and not used
+    p->obj.max_power = script_arg_real(argv[3]);
     return 1;
 }
 
@@ -93,8 +92,8 @@ int cmd_magnet(ScriptState* state, int16_t argc, char** argv) {
 int cmd_jump(ScriptState* state, int16_t argc, char** argv) {
     if (!enough(argc, 2, "not enough args in jump command")) return 0;
     Player* p = player_of(state);
-    p->jump_strength = real(argv[0]);
-    p->jump_cost = real(argv[1]);
+    p->jump_strength = script_arg_real(argv[0]);
+    p->jump_cost = script_arg_real(argv[1]);
     return 1;
 }
 
@@ -102,9 +101,9 @@ int cmd_jump(ScriptState* state, int16_t argc, char** argv) {
 int cmd_hit_effects(ScriptState* state, int16_t argc, char** argv) {
     if (!enough(argc, 3, "not enough args in hit_effects command")) return 0;
     Player* p = player_of(state);
-    p->ball_loss_impact = real(argv[0]);
-    p->gadget_loss_impact = real(argv[1]);
-    p->impact_power_rate = real(argv[2]);
+    p->ball_loss_impact = script_arg_real(argv[0]);
+    p->gadget_loss_impact = script_arg_real(argv[1]);
+    p->impact_power_rate = script_arg_real(argv[2]);
     return 1;
 }
 
@@ -146,7 +145,11 @@ int player_init_cycle(Player* p, int team_index, int, const char* cycle_script) 
     p->obj.speed = p->obj.turn = p->obj.tilt = p->obj.pitch = 0.0;
     std::strcpy(p->engine_sound, "nosound");
     p->obj.power = p->obj.max_power;
-    if (script_run_resource(cycle_script, p, cycle_commands, CYCLE_COMMAND_COUNT) != SCRIPT_OK) return -1;
+    ScriptError error;
+    if (script_run_resource(cycle_script, p, cycle_commands, CYCLE_COMMAND_COUNT, &error) != SCRIPT_OK) {
+        err_log(kCaption, (std::string("Couldn't read ") + cycle_script + ": " + script_error_line(error)).c_str());
+        return -1;
+    }
     p->obj.power = p->obj.max_power;
     p->held_ball = nullptr;
     collide_box_inertia(&p->obj);

@@ -14,11 +14,13 @@
 #include "devices/plat.h"
 #include "devices/vid.h"
 #include "model/model.h"
+#include "model/model_error.h"
 #include "net/net_game.h"
 #include "net/net_hooks.h"
 #include "platform/kit3d/rw.h"
 
 #include <cstdio>
+#include <string>
 
 int screen_width = 0;
 int screen_height = 0;
@@ -109,6 +111,7 @@ bool open_kit() {
     }
     if (!model_open()) {
         std::printf("Error starting the model reader\n");
+        err_log("3D kit", ("Couldn't start the model reader: " + model_error_take_text()).c_str());
         close_kit();
         return false;
     }

@@ -5,13 +5,13 @@
 #include "3d_world/object.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
-#include "3d_world/script_args.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
 #include "3d_world/tunnel.h"
 #include "3d_world/world.h"
 #include "core/err.h"
 #include "core/mem.h"
+#include "core/script.h"
 #include "core/startup.h"
 #include "platform/host/host.h"
 
@@ -100,11 +100,11 @@ int cmd_map(ScriptState* state, int16_t argc, char** argv) {
         err_log("sphere map", "Map not initialized");
         return 0;
     }
-    map->radius = arg_real(argv[1]);
+    map->radius = script_arg_real(argv[1]);
     if (std::strcmp(argv[0], "TRUE") == 0 && argc >= 4) {
         map->two_spheres = 1;
-        map->elevation = arg_real(argv[2]);
-        map->tube_length = arg_real(argv[3]);
+        map->elevation = script_arg_real(argv[2]);
+        map->tube_length = script_arg_real(argv[3]);
         compute_tube(world, map);
         // The tube's degrees per unit divide by its radius.
         if (!(map->tube_radius > 0.0)) {
@@ -116,7 +116,7 @@ int cmd_map(ScriptState* state, int16_t argc, char** argv) {
     map->two_spheres = 0;
     if (argc >= 4 && std::strcmp(argv[2], "TRUE") == 0) {
         map->limit_on = 1;
-        map->elevation = arg_real(argv[3]);
+        map->elevation = script_arg_real(argv[3]);
     }
     return 1;
 }
@@ -138,11 +138,11 @@ int read_region(const SphereMap* map, SphereLoc* loc, char** argv) {
     loc->region = region;
     loc->heading = 0.0;
     if (region == SPHERE_TUBE) {
-        loc->distance = arg_real(argv[3]);
-        loc->around = arg_real(argv[4]);
+        loc->distance = script_arg_real(argv[3]);
+        loc->around = script_arg_real(argv[4]);
     } else {
-        loc->azimuth = arg_real(argv[3]);
-        loc->elevation = arg_real(argv[4]);
+        loc->azimuth = script_arg_real(argv[3]);
+        loc->elevation = script_arg_real(argv[4]);
     }
     return 1;
 }
@@ -171,7 +171,7 @@ int cmd_map_loc(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     const char* kind = argv[0];
-    const int index = arg_int(argv[1]);
+    const int index = script_arg_int(argv[1]);
     if (std::strcmp(kind, "GOAL") == 0) {
         Goal* goal = index >= 0 && static_cast<uint32_t>(index) < world->goal_count && world->goals
                          ? world->goals[index]
@@ -269,7 +269,11 @@ int load_map(World3D* world, MapRunner run, const void* source, int size, bool n
 }
 
 uint8_t run_resource(World3D* world, const void* name, int) {
-    return script_run_resource(static_cast<const char*>(name), world, sphere_map_commands, SPHERE_MAP_COMMAND_COUNT);
+    ScriptError error;
+    const char* script = static_cast<const char*>(name);
+    const uint8_t result = script_run_resource(script, world, sphere_map_commands, SPHERE_MAP_COMMAND_COUNT, &error);
+    if (result != SCRIPT_OK) err_log(script, script_error_line(error).c_str());
+    return result;
 }
 
 uint8_t run_text(World3D* world, const void* text, int size) {

@@ -34,7 +34,7 @@ bool copy_name(char* field, int chars, const char* name) {
     return true;
 }
 
-float real(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+float real(const char* text) { return static_cast<float>(script_arg_real(text)); }
 
 // team (name, r, g, b, r, g, b [, ambient, diffuse, specular])
 int cmd_team(ScriptState* state, int16_t argc, char** argv) {
@@ -113,8 +113,10 @@ int team_load(Team* team, int index, int count) {
     team->slot = team->game_index = index;
     char name[16];
     team_script_name(index, name, sizeof name);
-    if (script_run_resource(name, team, team_commands, TEAM_COMMAND_COUNT) != SCRIPT_OK) {
+    ScriptError error;
+    if (script_run_resource(name, team, team_commands, TEAM_COMMAND_COUNT, &error) != SCRIPT_OK) {
         err_log("Team script", "Error reading team script");
+        err_log(name, script_error_line(error).c_str());
         return -1;
     }
     return 0;
@@ -123,6 +125,12 @@ int team_load(Team* team, int index, int count) {
 int team_create_players(Team* team) {
     for (uint32_t j = 0; j < team->player_count; ++j) {
         if (team->players[j]) continue;
+        if (!team->cycle_script[0]) {
+            char name[16];
+            team_script_name(team->slot, name, sizeof name);
+            err_log(kCaption, (std::string(name) + " names no cycle script (its player line is missing)").c_str());
+            return -1;
+        }
         auto* p = static_cast<Player*>(mem_try_get(sizeof(Player)));
         if (!p) {
             err_log("team", "Out of memory error while initializing player.");

@@ -7,13 +7,13 @@
 #include "3d_world/object.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
-#include "3d_world/script_args.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
 #include "core/err.h"
 #include "core/game.h"
 #include "core/level.h"
 #include "core/mem.h"
+#include "core/script.h"
 #include "platform/kit3d/rw.h"
 
 #include <cstring>
@@ -58,7 +58,7 @@ bool load_model(const World3D* world, const char* name, Clump** out) {
 
 // A slot index from a script, with negatives refused: -1 when out of range.
 int slot_index(const char* text, uint32_t count) {
-    const int index = arg_int(text);
+    const int index = script_arg_int(text);
     return index >= 0 && static_cast<uint32_t>(index) < count ? index : -1;
 }
 
@@ -98,11 +98,11 @@ bool install_shape(World3D* world, const char* word) {
 }
 
 bool read_scenes(World3D* world, char** argv) {
-    world->layers = static_cast<uint32_t>(arg_int(argv[6]));
-    world->world_scene = static_cast<uint32_t>(arg_int(argv[7]));
-    world->cycle_scene = static_cast<uint32_t>(arg_int(argv[8]));
-    world->my_cycle_scene = static_cast<uint32_t>(arg_int(argv[9]));
-    world->light_count = static_cast<uint32_t>(arg_int(argv[10]));
+    world->layers = static_cast<uint32_t>(script_arg_int(argv[6]));
+    world->world_scene = static_cast<uint32_t>(script_arg_int(argv[7]));
+    world->cycle_scene = static_cast<uint32_t>(script_arg_int(argv[8]));
+    world->my_cycle_scene = static_cast<uint32_t>(script_arg_int(argv[9]));
+    world->light_count = static_cast<uint32_t>(script_arg_int(argv[10]));
     const char* fault = nullptr;
     if (world->layers > WORLD_MAX_LAYERS)
         fault = "Too many scene layers";
@@ -143,15 +143,16 @@ int cmd_world(ScriptState* state, int16_t argc, char** argv) {
         err_log_unrecognized(kFile, argv[1]);
         return 0;
     }
-    const double scale = arg_real(argv[2]);
+    const double scale = script_arg_real(argv[2]);
+    if (state->bad_number) return 0;
     // Degrees per unit of the surface divide by the scale.
     if (!(scale > 0.0)) {
         err_log(kFile, "scale must be above 0 in world command");
         return 0;
     }
     world->scale = scale;
-    for (int i = 0; i < 3; ++i) world->background[i] = static_cast<float>(arg_real(argv[3 + i]));
-    if (!read_scenes(world, argv)) return 0;
+    for (int i = 0; i < 3; ++i) world->background[i] = static_cast<float>(script_arg_real(argv[3 + i]));
+    if (!read_scenes(world, argv) || state->bad_number) return 0;
     if (world->light_count > 0) {
         world->lights = static_cast<Light**>(mem_try_get(static_cast<int>(world->light_count * sizeof(Light*))));
         if (!world->lights) {
@@ -194,7 +195,8 @@ int cmd_world_counts(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     uint32_t counts[5];
-    for (int i = 0; i < 5; ++i) counts[i] = static_cast<uint32_t>(arg_int(argv[i]));
+    for (int i = 0; i < 5; ++i) counts[i] = static_cast<uint32_t>(script_arg_int(argv[i]));
+    if (state->bad_number) return 0;  // nothing is allocated for a refused count
     if (counts[0] > WORLD_MAX_TEAMS || counts[1] > WORLD_MAX_BALLS || counts[2] > WORLD_MAX_GOALS ||
         counts[3] > WORLD_MAX_FACEOFFS || counts[4] > WORLD_MAX_POWER) {
         err_log(kFile, "too large a count in world_counts");
@@ -210,7 +212,7 @@ int cmd_world_counts(ScriptState* state, int16_t argc, char** argv) {
     world->goal_count = counts[2];
     world->faceoff_count = counts[3];
     world->power_count = counts[4];
-    if (argc >= 6) world->goal_limit = arg_int(argv[5]);
+    if (argc >= 6) world->goal_limit = script_arg_int(argv[5]);
     const bool made = world->team_count > 0 && allocate_slots(&world->teams, world->team_count) &&
                       allocate_slots(&world->balls, world->ball_count) &&
                       allocate_slots(&world->goals, world->goal_count) &&
@@ -227,14 +229,14 @@ int cmd_world_counts(ScriptState* state, int16_t argc, char** argv) {
 int cmd_mapview(ScriptState* state, int16_t argc, char** argv) {
     if (short_args(argc, 1, "not enough args in world command")) return 0;
     World3D* world = world_of(state);
-    world->map_distance = arg_real(argv[0]);
-    if (argc >= 2) world->map_tilt_limit = arg_real(argv[1]);
+    world->map_distance = script_arg_real(argv[0]);
+    if (argc >= 2) world->map_tilt_limit = script_arg_real(argv[1]);
     return 1;
 }
 
 int cmd_world_orientation(ScriptState* state, int16_t argc, char** argv) {
     if (short_args(argc, 1, "not enough args in world_orientation command")) return 0;
-    world_of(state)->orientation = static_cast<int16_t>(arg_int(argv[0]));
+    world_of(state)->orientation = static_cast<int16_t>(script_arg_int(argv[0]));
     return 1;
 }
 
@@ -256,15 +258,15 @@ int cmd_world_image(ScriptState* state, int16_t argc, char** argv) {
 
 int cmd_world_vertical(ScriptState* state, int16_t argc, char** argv) {
     if (short_args(argc, 1, "not enough args in world_vertical command")) return 0;
-    world_of(state)->vertical = arg_real(argv[0]);
+    world_of(state)->vertical = script_arg_real(argv[0]);
     return 1;
 }
 
 int cmd_world_physics(ScriptState* state, int16_t argc, char** argv) {
     if (short_args(argc, 2, "not enough args in world_physics command")) return 0;
     World3D* world = world_of(state);
-    world->friction = arg_real(argv[0]);
-    world->physics2 = arg_real(argv[1]);
+    world->friction = script_arg_real(argv[0]);
+    world->physics2 = script_arg_real(argv[1]);
     return 1;
 }
 
@@ -272,7 +274,7 @@ int cmd_headsup_colors(ScriptState* state, int16_t argc, char** argv) {
     if (short_args(argc, 12, "not enough args in headsup_colors command")) return 0;
     World3D* world = world_of(state);
     const int count = argc >= 15 ? 15 : 12;
-    for (int i = 0; i < count; ++i) world->hud_colors[i] = static_cast<float>(arg_real(argv[i]));
+    for (int i = 0; i < count; ++i) world->hud_colors[i] = static_cast<float>(script_arg_real(argv[i]));
     return 1;
 }
 
@@ -282,16 +284,16 @@ int cmd_light(ScriptState* state, int16_t argc, char** argv) {
     const char* const caption = "world light command";
     if (short_args(argc, 6, "not enough args in light command")) return 0;
     World3D* world = world_of(state);
-    const uint32_t index = static_cast<uint32_t>(arg_int(argv[0]));
+    const uint32_t index = static_cast<uint32_t>(script_arg_int(argv[0]));
     if (!world->lights || index >= world->light_count) {
         err_log(caption, "Bad light index");
         return 0;
     }
-    double brightness = arg_real(argv[5]);
+    double brightness = script_arg_real(argv[5]);
     if (!(brightness >= 0.0)) brightness = 0.0;
     if (brightness > 1.0) brightness = 1.0;
     const float b = static_cast<float>(brightness);
-    Vec3 p = {arg_real(argv[2]), arg_real(argv[3]), arg_real(argv[4])};
+    Vec3 p = {script_arg_real(argv[2]), script_arg_real(argv[3]), script_arg_real(argv[4])};
     const char* type = argv[1];
     Light* light = nullptr;
     if (std::strcmp(type, "DIRECTIONAL") == 0) {
@@ -305,9 +307,9 @@ int cmd_light(ScriptState* state, int16_t argc, char** argv) {
             return 0;
         }
         light = rw_light_create(RW_LIGHT_SPOT, kit(p.x), kit(p.y), kit(p.z), b);
-        if (light && (!rw_light_set_direction(light, kit(0.1 * arg_real(argv[6])), kit(0.1 * arg_real(argv[7])),
-                                              kit(0.1 * arg_real(argv[8]))) ||
-                      !rw_light_set_cone_angle(light, kit(arg_real(argv[9]))))) {
+        if (light && (!rw_light_set_direction(light, kit(0.1 * script_arg_real(argv[6])), kit(0.1 * script_arg_real(argv[7])),
+                                              kit(0.1 * script_arg_real(argv[8]))) ||
+                      !rw_light_set_cone_angle(light, kit(script_arg_real(argv[9]))))) {
             rw_light_destroy(light);
             light = nullptr;
         }
@@ -344,15 +346,15 @@ int cmd_goal(ScriptState* state, int16_t argc, char** argv) {
     world->goals[index] = goal;
     goal->index = index;
     if (goal_init(world, goal) < 0) return 0;
-    goal->sink_depth = arg_real(argv[3]);
-    goal->position = {arg_real(argv[4]), arg_real(argv[5]), arg_real(argv[6])};
-    goal->scene = arg_int(argv[7]);
+    goal->sink_depth = script_arg_real(argv[3]);
+    goal->position = {script_arg_real(argv[4]), script_arg_real(argv[5]), script_arg_real(argv[6])};
+    goal->scene = script_arg_int(argv[7]);
     if (!scene_in_range(world, goal->scene)) {
         err_log(kScript, "Bad scene index for goal clump");
         return 0;
     }
     if (!load_model(world, argv[8], &goal->clump)) return 0;
-    goal->score_scene = arg_int(argv[9]);
+    goal->score_scene = script_arg_int(argv[9]);
     if (!scene_in_range(world, goal->score_scene)) {
         err_log(kScript, "Bad scene index for goal score clump");
         return 0;
@@ -361,10 +363,10 @@ int cmd_goal(ScriptState* state, int16_t argc, char** argv) {
     for (int tag = 1; goal->score_clump && tag <= 3; ++tag)
         clump_paint(rw_clump_find_by_tag(goal->score_clump, tag), world->background[0], world->background[1],
                     world->background[2]);
-    goal->score_height = arg_real(argv[11]);
-    const double radius = arg_real(argv[12]);
+    goal->score_height = script_arg_real(argv[11]);
+    const double radius = script_arg_real(argv[12]);
     goal->zone_radius2 = radius * radius;
-    goal->zone_drain = arg_real(argv[13]);
+    goal->zone_drain = script_arg_real(argv[13]);
     return 1;
 }
 
@@ -384,17 +386,17 @@ int cmd_faceoff(ScriptState* state, int16_t argc, char** argv) {
     faceoff_free(world, world->faceoffs[index]);
     world->faceoffs[index] = faceoff;
     faceoff->index = index;
-    faceoff->depth = arg_real(argv[1]);
-    faceoff->position = {arg_real(argv[2]), arg_real(argv[3]), arg_real(argv[4])};
-    faceoff->scene = arg_int(argv[5]);
+    faceoff->depth = script_arg_real(argv[1]);
+    faceoff->position = {script_arg_real(argv[2]), script_arg_real(argv[3]), script_arg_real(argv[4])};
+    faceoff->scene = script_arg_int(argv[5]);
     if (!scene_in_range(world, faceoff->scene)) {
         err_log(kScript, "Bad scene index for faceoff clump");
         return 0;
     }
     if (!load_model(world, argv[6], &faceoff->clump)) return 0;
-    const double radius = arg_real(argv[7]);
+    const double radius = script_arg_real(argv[7]);
     faceoff->zone_radius2 = radius * radius;
-    faceoff->zone_drain = arg_real(argv[8]);
+    faceoff->zone_drain = script_arg_real(argv[8]);
     return 1;
 }
 
@@ -416,7 +418,7 @@ int cmd_ball(ScriptState* state, int16_t argc, char** argv) {
     ball->index = index;
     obj_init(&ball->obj);
     if (obj_parse_anim(world, &ball->obj, argv[1]) < 0) return 0;
-    ball->obj.scene = arg_int(argv[2]);
+    ball->obj.scene = script_arg_int(argv[2]);
     if (!scene_in_range(world, ball->obj.scene)) {
         err_log(kScript, "Bad scene index for ball clump");
         return 0;
@@ -440,8 +442,8 @@ int cmd_powersrc(ScriptState* state, int16_t argc, char** argv) {
     }
     power_free(world, world->power_sources[index]);
     world->power_sources[index] = source;
-    source->position = {arg_real(argv[1]), arg_real(argv[2]), arg_real(argv[3])};
-    source->scene = arg_int(argv[4]);
+    source->position = {script_arg_real(argv[1]), script_arg_real(argv[2]), script_arg_real(argv[3])};
+    source->scene = script_arg_int(argv[4]);
     return power_load(world, source, argv[5]) < 0 ? 0 : 1;
 }
 
@@ -541,7 +543,10 @@ const ScriptCommand world_commands[WORLD_COMMAND_COUNT] = {
 };
 
 int world_parse_script(Game*, World3D* world, const char* name) {
-    return script_run_resource(name, world, world_commands, WORLD_COMMAND_COUNT) == SCRIPT_OK ? 0 : -1;
+    ScriptError error;
+    if (script_run_resource(name, world, world_commands, WORLD_COMMAND_COUNT, &error) == SCRIPT_OK) return 0;
+    err_log(name, script_error_line(error).c_str());
+    return -1;
 }
 
 int world_parse_text(World3D* world, const char* text, int size) {

@@ -10,6 +10,7 @@
 #include "core/err.h"
 #include "core/game.h"
 #include "core/level.h"
+#include "model/model_error.h"
 #include "platform/kit3d/rw.h"
 
 #include <cmath>
@@ -116,10 +117,10 @@ Level* current_level(World3D* world) {
 Clump* world_load_clump(const char* file_name) {
     Clump* clump = world_read_model(file_name);
     if (!clump) {
-        const int code = rw_error_take();
+        int code = 0;
+        const std::string text = model_error_take_text(&code);
         err_log("loading clump", "Internal 3D kit error");
-        if (code) err_log(file_name, (std::string("3D kit error ") + std::to_string(code) + ": " +
-                                      rw_error_message(code)).c_str());
+        if (code) err_log(file_name, ("3D kit error " + std::to_string(code) + ": " + text).c_str());
         return nullptr;
     }
     Matrix* scale = rw_matrix_create();

@@ -29,6 +29,16 @@ void err_log_unrecognized(const char* caption, const char* word) {
     log_line(std::string("Error in ") + (caption ? caption : "") + ": didn't recognize " + (word ? word : ""));
 }
 
+std::string err_printable(const std::string& text, size_t max) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < max; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    }
+    if (text.size() > max) out += "...";
+    return out;
+}
+
 void err_log_close() {
     if (g_log) std::fclose(g_log);
     g_log = nullptr;

@@ -9,6 +9,10 @@
 void err_log(const char* caption, const char* text);
 // Appends "Error in CAPTION: didn't recognize WORD" (no line end).
 void err_log_unrecognized(const char* caption, const char* word);
+// Outside text (a name from a file, a script word) made fit to be quoted in a
+// log line: at most max characters, then "...", with '?' for every byte that
+// is not printable.
+std::string err_printable(const std::string& text, size_t max = 64);
 // The log stays open until the program ends; tests close it to read it and to
 // start a fresh log in another folder.
 void err_log_close();

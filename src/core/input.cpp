@@ -26,6 +26,7 @@
 #include "net/net_hooks.h"
 #include "platform/host/host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +57,8 @@ constexpr const char* kDefaultScript = "DefaultInputScript";
 constexpr int kChordA = 29;
 constexpr int kChordB = 37;
 
-// "input.scr" stopped on an error when read: kept as .bad before it is replaced.
-bool g_script_bad = false;
+// What start-up found in "input.scr" (a file that stopped on an error is Bad).
+UserFile g_script_file = UserFile::Fresh;
 
 // The device readings of this poll.
 struct Readings {
@@ -78,26 +79,39 @@ int find_name(const char* const* names, int count, const char* name) {
 }
 
 // A parameter as the file stores it: written as an unsigned 16-bit number, so
-// 65535 reads back as -1.
-int16_t parameter(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+// 65535 reads back as -1; a number that is neither fails the binding.
+bool parameter(ScriptState* s, const char* text, int16_t* out) {
+    long long v = 0;
+    if (!script_parse_int(text, INT16_MIN, UINT16_MAX, &v)) {
+        err_log(script_name(s), (std::string("A binding's key or button is not a number from -32768 to 65535: ") +
+                                 err_printable(text))
+                                    .c_str());
+        return false;
+    }
+    *out = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+    return true;
 }
 
 // ACTION (action, device, A, B, scale, TRUE or FALSE, interval)
-int cmd_action(ScriptState*, int16_t argc, char** argv) {
+int cmd_action(ScriptState* s, int16_t argc, char** argv) {
     if (argc < 7) return 0;
     const int action = find_name(input_action_names, ACT_COUNT, argv[0]);
     const int device = find_name(input_device_names, DEV_COUNT, argv[1]);
     if (action < 0 || device < 0) return 0;
+    int16_t param_a = 0, param_b = 0;
+    if (!parameter(s, argv[2], &param_a) || !parameter(s, argv[3], &param_b)) return 0;
+    // Bounded, so the line written back at shut-down holds them and reads back.
+    const double scale = script_arg_real(argv[4]);
+    const double interval = script_arg_real(argv[6]);
+    if (s->bad_number) return 0;
     auto* a = static_cast<InputAction*>(mem_get(sizeof(InputAction)));
     a->action = static_cast<uint16_t>(action);
     a->device = static_cast<uint16_t>(device);
-    a->param_a = parameter(argv[2]);
-    a->param_b = parameter(argv[3]);
-    a->scale = std::strtod(argv[4], nullptr);
+    a->param_a = param_a;
+    a->param_b = param_b;
+    a->scale = scale;
     a->repeat = script_is_true(argv[5]);
-    a->interval = std::strtod(argv[6], nullptr);
+    a->interval = interval;
     a->last_time = now_seconds() - a->interval;
     if (!array_ptr_append(&input_actions, a)) {
         mem_free(a);
@@ -414,32 +428,60 @@ int input_init() {
     if (g_options.control_kind == OPT_CONTROL_JOYSTICK && !joy_probe()) g_options.control_kind = OPT_CONTROL_MOUSE;
     plat_tracker_init();
     input_free_actions();
-    g_script_bad = false;
-    const uint8_t result = script_run_file(input_path().c_str(), nullptr, input_commands, INPUT_COMMAND_COUNT);
-    if (result == SCRIPT_NO_FILE) {
-        if (script_run_resource(kDefaultScript, nullptr, input_commands, INPUT_COMMAND_COUNT) != SCRIPT_OK) {
-            err_log("Input setup", "Couldn't setup input device scripts!");
-            return input_fail();
-        }
+    const std::string path = input_path();
+    host_remove_stale_temps(path);
+    ScriptError error;
+    const uint8_t result = script_run_file(path.c_str(), nullptr, input_commands, INPUT_COMMAND_COUNT, &error);
+    g_script_file = UserFile::Read;
+    if (result == SCRIPT_NO_FILE && error.unreadable) {
+        err_log("Input setup", ("Couldn't read " + path + " (" + error.detail + "); using " + kDefaultScript +
+                                ", and the file is left as it is")
+                                   .c_str());
+        g_script_file = UserFile::Keep;
+    } else if (result == SCRIPT_NO_FILE) {
+        g_script_file = UserFile::Fresh;
     } else if (result != SCRIPT_OK) {
         // The bindings read before the error stay; the file is kept aside when
         // it is written back.
-        g_script_bad = true;
-        err_log("Input setup",
-                ("Stopped reading " + input_path() + " at an error; its bindings before it are used").c_str());
+        g_script_file = UserFile::Bad;
+        err_log("Input setup", ("Stopped reading " + path + " at an error (" + script_error_line(error) +
+                                "); its bindings before it are used")
+                                   .c_str());
+    }
+    if (input_actions.count == 0 && result != SCRIPT_NO_FILE) {
+        // Without a binding not even the quit key works.
+        if (g_script_file == UserFile::Read) {
+            std::string text;
+            host_read_file(path, SCRIPT_MAX_FILE_BYTES, &text);
+            const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+            g_script_file = blank ? UserFile::Fresh : UserFile::Bad;
+        }
+        err_log("Input setup", (path + " holds no binding; using " + kDefaultScript).c_str());
+    }
+    if (input_actions.count == 0 &&
+        script_run_resource(kDefaultScript, nullptr, input_commands, INPUT_COMMAND_COUNT) != SCRIPT_OK) {
+        err_log("Input setup", "Couldn't setup input device scripts!");
+        return input_fail();
     }
     return 0;
 }
 
 std::string input_script_text() {
     std::string out;
-    char line[256];
     for (int i = 0; i < input_actions.count; ++i) {
         const InputAction* a = input_action_at(i);
         if (!a || a->action >= ACT_COUNT || a->device >= DEV_COUNT) continue;
-        std::snprintf(line, sizeof line, "ACTION (%s, %s, %d, %d, %f, %s, %f)\n", input_action_names[a->action],
-                      input_device_names[a->device], static_cast<uint16_t>(a->param_a),
-                      static_cast<uint16_t>(a->param_b), a->scale, a->repeat ? "TRUE" : "FALSE", a->interval);
+        auto format = [&](char* buf, size_t size) {
+            return std::snprintf(buf, size, "ACTION (%s, %s, %d, %d, %f, %s, %f)\n", input_action_names[a->action],
+                                 input_device_names[a->device], static_cast<uint16_t>(a->param_a),
+                                 static_cast<uint16_t>(a->param_b), a->scale, a->repeat ? "TRUE" : "FALSE",
+                                 a->interval);
+        };
+        const int length = format(nullptr, 0);
+        if (length <= 0) continue;
+        std::string line(static_cast<size_t>(length) + 1, '\0');
+        format(line.data(), line.size());
+        line.resize(static_cast<size_t>(length));
         out += line;
     }
     out += "\n\nENDSCRIPT";
@@ -447,13 +489,7 @@ std::string input_script_text() {
 }
 
 int input_write_script() {
-    const std::string path = input_path();
-    if (g_script_bad) {
-        host_keep_bad(path);
-        g_script_bad = false;
-    }
-    const std::string text = input_script_text();
-    return host_write_file(path, text.data(), text.size()) ? 1 : 0;
+    return opt_write_user_file(input_path(), &g_script_file, input_script_text(), "Input setup");
 }
 
 void input_shutdown() {

@@ -66,7 +66,8 @@ constexpr double INPUT_FOLLOW_TILT_MAX = 35.0;
 int input_init();
 void input_shutdown();
 // Writes "input.scr" through a temporary file; a file that stopped on an error
-// when it was read is kept as "input.scr.bad" first. 1, or 0.
+// when it was read is kept as "input.scr.bad" first, and one that could not be
+// read is not written. 1, or 0 (failures logged).
 int input_write_script();
 // The text input_write_script writes.
 std::string input_script_text();

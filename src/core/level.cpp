@@ -17,9 +17,9 @@
 
 namespace {
 
-// Numbers of the game scripts: the standard decimal conversion, saturated so
-// that a huge number stays huge instead of wrapping.
-long long decimal(const char* text) { return std::strtoll(text ? text : "", nullptr, 10); }
+// Numbers of the game scripts: whole numbers in the int range (anything else
+// fails the statement).
+long long decimal(const char* text) { return script_arg_int(text); }
 
 // An index as the scripts give it, compared without sign: a negative index is
 // as bad as one past the end.
@@ -52,6 +52,7 @@ int cmd_game(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     const long long count = decimal(argv[0]);
+    if (state->bad_number) return 0;
     if (count < 1) {
         err_log("Game Script", "Too few levels");
         return 0;
@@ -83,12 +84,13 @@ int cmd_level(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     const long long index = decimal(argv[0]);
+    const long long worlds = decimal(argv[1]);
+    const long long teams = decimal(argv[2]);
+    if (state->bad_number) return 0;
     if (!index_below(index, game->level_count) || index >= game->levels.count) {
         err_log("Level", "Bad level index specified in script");
         return 0;
     }
-    const long long worlds = decimal(argv[1]);
-    const long long teams = decimal(argv[2]);
     auto* level = static_cast<Level*>(mem_try_get(sizeof(Level)));
     if (!level) {
         err_log("Level", "Could not malloc space for game level");
@@ -138,6 +140,8 @@ int cmd_world(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     const long long level_index = decimal(argv[0]);
+    const long long index = decimal(argv[1]);
+    if (state->bad_number) return 0;
     if (!index_below(level_index, game->level_count) || level_index >= game->levels.count) {
         err_log("World", "Bad level index specified in script");
         return 0;
@@ -147,7 +151,6 @@ int cmd_world(ScriptState* state, int16_t argc, char** argv) {
         err_log("Game Script", "Level in world command not initialized");
         return 0;
     }
-    const long long index = decimal(argv[1]);
     if (!index_below(index, level->world_count) || index >= level->worlds.count) {
         err_log("World", "Bad world index specified in script");
         return 0;
@@ -194,6 +197,7 @@ int cmd_game_teams(ScriptState* state, int16_t argc, char** argv) {
         return 0;
     }
     const long long count = decimal(argv[0]);
+    if (state->bad_number) return 0;
     if (count < 1 || count > static_cast<long long>(LEVEL_MAX_TEAMS)) {
         // Refused: the count the game had stays.
         err_log("Game Script", "Bad number of teams");
@@ -230,8 +234,10 @@ Team* level_team(Level* level, uint32_t index) {
 }
 
 int game_run_script(Game* game) {
-    if (script_run_resource("gamescr", game, game_script_commands, GAME_SCRIPT_COMMANDS) != SCRIPT_OK) {
+    ScriptError error;
+    if (script_run_resource("gamescr", game, game_script_commands, GAME_SCRIPT_COMMANDS, &error) != SCRIPT_OK) {
         err_log("gamescr", "Couldn't parse script");
+        err_log("gamescr", script_error_line(error).c_str());
         return -1;
     }
     return 0;
@@ -239,8 +245,11 @@ int game_run_script(Game* game) {
 
 int game_load_teams(Game* game, int players_per_team) {
     if (game->team_count > 0 || game->teams.count > 0) game_free_teams(game);
-    if (script_run_resource("gteamscr", game, game_team_script_commands, GAME_TEAM_SCRIPT_COMMANDS) != SCRIPT_OK) {
+    ScriptError error;
+    if (script_run_resource("gteamscr", game, game_team_script_commands, GAME_TEAM_SCRIPT_COMMANDS, &error) !=
+        SCRIPT_OK) {
         err_log("gteamscr", "Couldn't parse script");
+        err_log("gteamscr", script_error_line(error).c_str());
         return -1;
     }
     array_ptr_init(&game->teams);

@@ -3,6 +3,7 @@
 
 #include "core/err.h"
 #include "core/game.h"
+#include "core/script.h"
 #include "devices/joy.h"
 #include "devices/plat.h"
 #include "platform/host/host.h"
@@ -26,9 +27,10 @@ constexpr const char* kOptionsFile = "varno.opt";
 constexpr const char* kConfigFile = "varno.cfg";
 constexpr size_t kMaxFileBytes = 64 * 1024;  // both files are one short line
 
-// "varno.opt" could not be read whole at start-up: it is kept as .bad before
-// the shut-down replaces it.
-bool g_options_bad = false;
+UserFile g_options_file = UserFile::Fresh;
+// A field of "varno.opt" was refused and replaced by its default: the file is
+// kept as .bad when it is written back.
+bool g_field_refused = false;
 
 std::string options_path() {
     char folder[GAME_PATH_CHARS] = "";
@@ -36,15 +38,9 @@ std::string options_path() {
     return std::string(g_game.config_path) + kOptionsFile;
 }
 
-bool read_text(FILE* f, std::string* text) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text->append(buf, n);
-        if (text->size() > kMaxFileBytes) return false;
-    }
-    return true;
-}
+// The first NUL byte of a text, or npos: the files are text, and a NUL in one
+// would end its reading early.
+size_t nul_in(const std::string& text) { return text.find('\0'); }
 
 // Numbers and words as the C library's scanning reads them: white space is
 // skipped, and a number ends where its characters end.
@@ -89,20 +85,27 @@ void log_field(const char* caption, const char* format, int field, const std::st
     err_log(caption, text);
 }
 
+void refuse_field(const char* format, int field, const std::string& path) {
+    log_field("Options", format, field, path);
+    g_field_refused = true;
+}
+
 // A 0..1 setting; anything else (also NaN) keeps the default.
 void take_unit(double v, float* field, int number, const std::string& path) {
     if (v >= 0.0 && v <= 1.0) {
         *field = static_cast<float>(v);
     } else {
-        log_field("Options", "Field %d of %s is not from 0 to 1; using the default", number, path);
+        refuse_field("Field %d of %s is not from 0 to 1; using the default", number, path);
     }
 }
 
+// A real the game writes back with "%lf": finite and within the bound that
+// keeps the line short.
 void take_finite(double v, double* field, int number, const std::string& path) {
-    if (std::isfinite(v)) {
+    if (std::isfinite(v) && std::fabs(v) <= SCRIPT_REAL_LIMIT) {
         *field = v;
     } else {
-        log_field("Options", "Field %d of %s is not a number; using the default", number, path);
+        refuse_field("Field %d of %s is not a number in range; using the default", number, path);
     }
 }
 
@@ -131,7 +134,7 @@ bool read_fields(Scanner& s, const std::string& path, int* failed) {
     if (i == OPT_CONTROL_MOUSE || i == OPT_CONTROL_JOYSTICK) {
         o.control_kind = static_cast<uint8_t>(i);
     } else {
-        log_field("Options", "Field %d of %s is not a control kind (1 or 2); using the mouse", field, path);
+        refuse_field("Field %d of %s is not a control kind (1 or 2); using the mouse", field, path);
     }
     ++field;
     for (double* f : scales) {
@@ -197,22 +200,38 @@ void opt_set_defaults() {
 
 int opt_read() {
     const std::string path = options_path();
-    g_options_bad = false;
     opt_set_defaults();
-    FILE* f = host_fopen(path, "r");
-    if (!f) return 1;
-    std::string text;
-    const bool whole = read_text(f, &text);
-    std::fclose(f);
-    Scanner s{text.c_str()};
+    host_remove_stale_temps(path);
+    std::string text, why;
+    const HostRead got = host_read_file(path, kMaxFileBytes, &text, &why);
     int failed = 0;
-    if (!whole) {
-        log_field("Options", "Field %d of %s: the file is far too long; using the defaults", 1, path);
-        g_options_bad = true;
-    } else if (!read_fields(s, path, &failed)) {
-        log_field("Options", "Field %d of %s is missing or unreadable; using the defaults from there", failed, path);
-        g_options_bad = true;
+    g_options_file = UserFile::Read;
+    g_field_refused = false;
+    if (got == HostRead::Missing) {
+        g_options_file = UserFile::Fresh;
+    } else if (got == HostRead::Unreadable) {
+        err_log("Options", ("Couldn't read " + path + " (" + why + "); using the defaults, and the file is left as it is")
+                               .c_str());
+        g_options_file = UserFile::Keep;
+    } else if (got == HostRead::TooLarge) {
+        err_log("Options", ("Couldn't read " + path + ": " + why + "; using the defaults").c_str());
+        g_options_file = UserFile::Bad;
+    } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        err_log("Options", (path + " is empty; using the defaults").c_str());
+        g_options_file = UserFile::Fresh;
+    } else {
+        // A NUL byte ends what can be read, as the end of a short file would.
+        if (const size_t nul = nul_in(text); nul != std::string::npos) {
+            err_log("Options", (path + " holds a NUL byte at byte " + std::to_string(nul)).c_str());
+            g_options_file = UserFile::Bad;
+        }
+        if (Scanner s{text.c_str()}; !read_fields(s, path, &failed)) {
+            log_field("Options", "Field %d of %s is missing or unreadable; using the defaults from there", failed,
+                      path);
+            g_options_file = UserFile::Bad;
+        }
     }
+    if (g_field_refused && g_options_file == UserFile::Read) g_options_file = UserFile::Bad;
     Options& o = g_options;
     o.joystick_present = 0;
     if (o.control_kind == OPT_CONTROL_JOYSTICK) {
@@ -225,12 +244,24 @@ int opt_read() {
     return 1;
 }
 
-int opt_write() {
-    const std::string path = options_path();
-    if (g_options_bad) {
-        host_keep_bad(path);  // the user's lines survive as NAME.bad
-        g_options_bad = false;
+int opt_write_user_file(const std::string& path, UserFile* state, const std::string& text, const char* caption) {
+    if (*state == UserFile::Keep) return 0;
+    std::string why;
+    if (*state == UserFile::Bad) {
+        if (!host_keep_bad(path, &why)) {
+            err_log(caption, ("Couldn't keep " + path + " as " + path + ".bad (" + why + "); " + path +
+                              " is left as it is")
+                                 .c_str());
+            return 0;
+        }
+        *state = UserFile::Read;
     }
+    if (host_write_file(path, text.data(), text.size(), &why)) return 1;
+    err_log(caption, ("Couldn't write " + path + ": " + why).c_str());
+    return 0;
+}
+
+int opt_write() {
     const Options& o = g_options;
     std::string name(o.player_name);
     for (char& c : name)
@@ -249,7 +280,7 @@ int opt_write() {
     std::string line(static_cast<size_t>(length) + 1, '\0');
     format(line.data(), line.size());
     line.resize(static_cast<size_t>(length));
-    return host_write_file(path, line.data(), line.size()) ? 1 : 0;
+    return opt_write_user_file(options_path(), &g_options_file, line, "Options");
 }
 
 int input_read_config() {
@@ -258,17 +289,22 @@ int input_read_config() {
         return -1;
     }
     const std::string path = std::string(g_game.config_path) + kConfigFile;
-    FILE* f = host_fopen(path, "r");
-    if (!f) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Could not open %s. Run setup.exe to reconfigure.", path.c_str());
-        err_log("Config", text);
+    std::string text, why;
+    const HostRead got = host_read_file(path, kMaxFileBytes, &text, &why);
+    if (got != HostRead::Ok) {
+        char line[160];
+        if (got == HostRead::Missing)
+            std::snprintf(line, sizeof line, "Could not open %s. Run setup.exe to reconfigure.", path.c_str());
+        else
+            std::snprintf(line, sizeof line, "Could not read %s: %s.", path.c_str(), why.c_str());
+        err_log("Config", line);
         return -1;
     }
-    std::string text;
-    const bool whole = read_text(f, &text);
-    std::fclose(f);
-    Scanner s{whole ? text.c_str() : ""};
+    if (const size_t nul = nul_in(text); nul != std::string::npos) {
+        err_log("Config", (path + " holds a NUL byte at byte " + std::to_string(nul)).c_str());
+        text.resize(nul);
+    }
+    Scanner s{text.c_str()};
     play_video_mode = 1;
     int failed = 0;
     if (!read_config(s, path, &failed)) log_field("Config", "Number %d of %s is missing or unreadable", failed, path);

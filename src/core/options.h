@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int OPT_NAME_CHARS = 11;
 
@@ -55,10 +56,25 @@ extern ActData* act_data;
 // The VideoMode used for play: 1 320x200, 2 640x480 ("varno.cfg").
 extern uint8_t play_video_mode;
 
-// Reads "varno.opt" (defaults when it is missing); 1.
+// What start-up found in one of the player's files ("varno.opt",
+// "input.scr"), which decides what shut-down does with it.
+enum class UserFile {
+    Fresh,  // missing or empty: written at shut-down
+    Read,   // read whole: written at shut-down
+    Bad,    // damaged: kept as NAME.bad, then replaced
+    Keep,   // there but unreadable: left alone, never written
+};
+// Writes text over a player's file as its state allows: nothing for Keep; a
+// Bad file is kept as NAME.bad first, and without that copy it is not
+// replaced. Each failure is logged under caption. 1 when written, else 0.
+int opt_write_user_file(const std::string& path, UserFile* state, const std::string& text, const char* caption);
+
+// Reads "varno.opt" (defaults when it is missing, unreadable or damaged, each
+// but the first logged); 1.
 int opt_read();
 // Writes "varno.opt" safely; a file that failed to parse at start-up is kept
-// as "varno.opt.bad" first. 1, or 0 when it cannot be written.
+// as "varno.opt.bad" first, and one that could not be read is not written.
+// 1, or 0 when it is not written (failures logged).
 int opt_write();
 void opt_set_defaults();
 // Reads "varno.cfg" into play_video_mode and act_data; 1, or -1 when act_data

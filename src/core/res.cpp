@@ -55,9 +55,15 @@ struct ByteReader {
 
 void res_log(const std::string& text) { err_log("Res", text.c_str()); }
 
+// An entry's name as a log line quotes it: a damaged directory's names can be
+// long and hold any bytes.
+std::string shown(const ResEntry* e) {
+    return e->name ? err_printable(std::string(e->name, e->name_length)) : std::string("?");
+}
+
 // "NAME: reason" for a resource that cannot be loaded.
 int refuse(const ResEntry* e, const std::string& why) {
-    res_log(std::string(e->name ? e->name : "?") + ": " + why);
+    res_log(shown(e) + ": " + why);
     return 0;
 }
 
@@ -493,11 +499,11 @@ ResFile* read_directory(FILE* file, const char* path) {
         e->name = static_cast<char*>(mem_get(e->name_length + 1));
         if (!r.read(e->name, e->name_length)) return damaged(f, "the name of " + which + " cannot be read");
         if (!r.u16(&e->type) || !r.u32(&e->size) || !r.u32(&e->position))
-            return damaged(f, which + " (" + e->name + ") runs past the end");
+            return damaged(f, which + " (" + shown(e) + ") runs past the end");
         if (e->type >= RES_TYPE_COUNT)
-            return damaged(f, which + " (" + e->name + ") is of unknown type " + num(e->type));
+            return damaged(f, which + " (" + shown(e) + ") is of unknown type " + num(e->type));
         if (e->size > kMaxEntryBytes || static_cast<uint64_t>(e->position) + e->size > f->length)
-            return damaged(f, which + " (" + e->name + ") of " + num(e->size) + " bytes at " + num(e->position) +
+            return damaged(f, which + " (" + shown(e) + ") of " + num(e->size) + " bytes at " + num(e->position) +
                                   " lies outside the file's " + num(f->length) + " bytes");
     }
     return f;
@@ -509,9 +515,10 @@ int res_mgr_add_file(ResManager* m, const char* path) {
         res_log(std::string("Too many RES files to add ") + path);
         return 0;
     }
-    FILE* file = host_fopen(path, "rb");
+    std::string why;
+    FILE* file = host_open_read(path, nullptr, &why);
     if (!file) {
-        res_log(std::string("Couldn't open RES file ") + path);
+        res_log(std::string("Couldn't open RES file ") + path + ": " + why);
         return 0;
     }
     ResFile* f = read_directory(file, path);
@@ -528,7 +535,7 @@ int res_mgr_close_file(ResManager* m, const char* name) {
     ResFile* f = file_at(m, index);
     for (int i = 0; i < f->entry_count; ++i) {
         if (res_use_count(&f->entries[i]) > 0) {
-            res_log(std::string("Can't close RES file ") + f->path + ": " + f->entries[i].name + " is in use");
+            res_log(std::string("Can't close RES file ") + f->path + ": " + shown(&f->entries[i]) + " is in use");
             return 0;
         }
     }
@@ -547,7 +554,7 @@ int res_mgr_shutdown(ResManager* m) {
         for (int ei = 0; ei < f->entry_count; ++ei) {
             const ResEntry* e = &f->entries[ei];
             if (res_use_count(e) > 0)
-                res_log(std::string(e->name) + " has use count " + num(res_use_count(e)) + ".\n");
+                res_log(shown(e) + " has use count " + num(res_use_count(e)) + ".\n");
         }
     }
     res_mgr_unload_all(m);
@@ -642,7 +649,30 @@ int64_t res_set_budget(int64_t bytes) {
 
 int res_unload_all() { return res_mgr_unload_all(&g_res); }
 int res_evict_unused() { return res_mgr_evict_unused(&g_res); }
+
+int res_unload_entry(ResEntry* entry) {
+    if (!g_res.initialised || !entry || !res_is_loaded(entry) || res_use_count(entry) != 0) return 0;
+    res_mgr_unload_entry(&g_res, entry);
+    return 1;
+}
 ResHandle res_find(const char* name) { return res_mgr_lookup(&g_res, name); }
+
+int res_file_count() {
+    int n = 0;
+    for (int fi = 0; fi < g_res.files.count; ++fi) n += file_at(&g_res, fi) ? 1 : 0;
+    return n;
+}
+
+std::string res_missing_detail(const char* name) {
+    if (!name || !*name) return "no resource name was given";
+    if (const ResEntry* e = res_mgr_entry(&g_res, res_find(name)))
+        return res_use_count(e) >= RES_MAX_USES ? "it is in use too often" : "it is there but cannot be loaded";
+    std::string files;
+    for (int fi = 0; fi < g_res.files.count; ++fi)
+        if (const ResFile* f = file_at(&g_res, fi)) files += (files.empty() ? "" : ", ") + std::string(f->path);
+    if (files.empty()) return "no RES file is open (the start script names them with ADDRESFILE)";
+    return "none of the open RES files holds it (" + err_printable(files, 200) + ")";
+}
 
 const char* res_name_of(ResHandle handle) {
     const ResEntry* e = res_mgr_entry(&g_res, handle);
@@ -659,7 +689,7 @@ void* res_open_type(const char* name, uint16_t type, ResEntry** entry) {
     const ResEntry* e = res_mgr_entry(&g_res, h);
     if (!e) return nullptr;
     if (e->type != type) {
-        res_log(std::string(e->name) + " is a " + g_types[e->type].name + " resource, not " +
+        res_log(shown(e) + " is a " + g_types[e->type].name + " resource, not " +
                 (type < RES_TYPE_COUNT ? g_types[type].name : "a known type"));
         return nullptr;
     }

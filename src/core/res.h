@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 // File index in the high 16 bits, entry index in the low 16 bits, each read
 // as a signed 16-bit number; -1 is none. Closing a file leaves its slot empty,
@@ -156,7 +157,15 @@ int res_release_entry(ResEntry* entry);
 void* res_set_use_count_handle(ResHandle handle, int count);
 void* res_set_use_count(const char* name, int count);
 int res_evict_unused();
+// Unloads one entry that nobody holds; 1 when it was unloaded.
+int res_unload_entry(ResEntry* entry);
 ResHandle res_find(const char* name);
+// The number of RES files open.
+int res_file_count();
+// Why no resource of that name can be opened, in words for a log line: no RES
+// file open, none of the open ones holds it, or it is there and cannot be
+// loaded.
+std::string res_missing_detail(const char* name);
 const char* res_name_of(ResHandle handle);
 // Sections: type-0 resources holding a list of names.
 int res_section_index(const char* section, const char* name);

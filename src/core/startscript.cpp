@@ -55,14 +55,14 @@ int script_run_startup(const char* path, std::string* why) {
     s.file_name = path ? path : "";
     s.table = kStartCommands;
     s.count = static_cast<int16_t>(std::size(kStartCommands));
-    std::string error_name, error_text;
-    const uint8_t result = script_run(&s, &error_name, &error_text);
+    std::string error_name, error_text, detail;
+    const uint8_t result = script_run(&s, &error_name, &error_text, &detail);
     if (result == SCRIPT_OK) return 1;
     if (why) {
         if (result == SCRIPT_NOT_STARTED)
             *why = "the script interpreter is not started";
         else
-            *why = error_text + ": " + error_name;
+            *why = script_error_line(ScriptError{error_name, error_text, detail, s.file_unreadable});
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "devices/plat.h"
 #include "devices/snd.h"
 #include "devices/vid.h"
+#include "model/model_error.h"
 #include "net/net_game.h"
 #include "net/net_hooks.h"
 #include "platform/host/host.h"
@@ -59,6 +60,13 @@ int run_start_script() {
         err_log("resfiles", (std::string("Couldn't run the start script ") + start_script + ": " + why).c_str());
         return -1;
     }
+    // Without a RES file nothing later can start; say so here rather than
+    // through the first resource that is missing.
+    if (res_file_count() == 0) {
+        err_log("resfiles", (std::string("The start script ") + start_script +
+                             " opened no RES file: it needs an ADDRESFILE line").c_str());
+        return -1;
+    }
     return 0;
 }
 
@@ -66,8 +74,9 @@ void read_ball_mask() {
     const std::string name = std::string(g_game.model_path) + "bmask.bmp";
     g_ball_mask = rw_raster_read(name.c_str());
     if (!g_ball_mask) {
-        rw_error_take();
+        const std::string why = model_error_take_text();
         err_log("Ball", "Trouble creating ball marker");
+        err_log(name.c_str(), why.c_str());
     }
 }
 

@@ -1,7 +1,8 @@
 // The game clock.
 #include "devices/clock.h"
 
-#include "devices/snd_state.h"
+#include "devices/snd_digital.h"
+#include "devices/snd_midi.h"
 #include "platform/host/host.h"
 #include "platform/pc/screen.h"
 #include "platform/soundkit/sk_timer.h"

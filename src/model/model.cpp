@@ -8,6 +8,7 @@
 #include "platform/kit3d/rw.h"
 
 #include <cstring>
+#include <string>
 
 int model_open() {
     const int path_ok = model_shape_path_from_environment();
@@ -44,7 +45,12 @@ Clump* model_read_shape(const char* name) {
     }
     const char* found = model_find_shape_file(name);
     if (!found) {
-        model_error_at(MODEL_ERR_NOT_FOUND, 0, name);
+        // A file that is there but cannot be read is not "not found".
+        std::string why;
+        if (model_explain_unreadable(name, &why))
+            model_error_at(MODEL_ERR_CANNOT_OPEN, 0, why.c_str());
+        else
+            model_error_at(MODEL_ERR_NOT_FOUND, 0, name);
         return nullptr;
     }
     // Our own copy: files this one includes are searched for too.
@@ -55,9 +61,10 @@ Clump* model_read_shape(const char* name) {
     if (binary < 0) return nullptr;
     if (binary) return model_read_bnsp(file_name);
 
-    FILE* file = host_fopen(file_name, "r");
+    std::string why;
+    FILE* file = host_open_read(file_name, nullptr, &why);
     if (!file) {
-        model_error_at(MODEL_ERR_CANNOT_OPEN, 0, name);
+        model_error_at(MODEL_ERR_CANNOT_OPEN, 0, (std::string(file_name) + ": " + why).c_str());
         return nullptr;
     }
     Clump* clump = nullptr;

@@ -9,6 +9,23 @@ int model_error_at(int code, int line, const char* text) { return rw_error_set_d
 
 int model_error_pending() { return rw_error_get(); }
 
+std::string model_error_take_text(int* code) {
+    const std::string detail = rw_error_text();
+    const int line = rw_error_number();
+    const int taken = rw_error_take();
+    if (code) *code = taken;
+    std::string text = model_error_message(taken);
+    if (line > 0) text += " at line " + std::to_string(line);
+    if (!detail.empty()) {
+        // Details can quote a file's bytes: only printable ones, and not too many.
+        std::string shown;
+        for (size_t i = 0; i < detail.size() && shown.size() < 200; ++i)
+            shown += detail[i] >= 32 && detail[i] < 127 ? detail[i] : '?';
+        text += " (" + shown + (detail.size() > 200 ? "...)" : ")");
+    }
+    return text;
+}
+
 const char* model_error_message(int code) {
     switch (code) {
     case MODEL_ERR_UNRECOGNISED: return "unrecognised keyword or option word";

@@ -2,6 +2,8 @@
 // first code is kept until taken), and the one place that records them.
 #pragma once
 
+#include <string>
+
 enum ModelErrorCode : int {
     MODEL_ERR_NULL_ARG = 1,
     MODEL_ERR_BAD_MODE = 2,
@@ -56,3 +58,7 @@ int model_error_at(int code, int line, const char* text);
 int model_error_pending();
 // What a code means, for the game's log (the kit's own codes included).
 const char* model_error_message(int code);
+// Takes the pending error and says it in words for a log line: its meaning,
+// the line and the details ("file cannot be opened (models\\a.rwx: it is a
+// FIFO)"); *code (when given) gets its code, 0 when none was pending.
+std::string model_error_take_text(int* code = nullptr);

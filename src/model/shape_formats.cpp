@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // ---- byte order ------------------------------------------------------------------
@@ -328,9 +329,10 @@ Clump* model_read_bnsp(const char* name) {
         model_error(MODEL_ERR_NULL_ARG);
         return nullptr;
     }
-    FILE* file = host_fopen(name, "rb");
+    std::string why;
+    FILE* file = host_open_read(name, nullptr, &why);
     if (!file) {
-        model_error_at(MODEL_ERR_CANNOT_OPEN, 0, name);
+        model_error_at(MODEL_ERR_CANNOT_OPEN, 0, (std::string(name) + ": " + why).c_str());
         return nullptr;
     }
     Clump* clump = model_read_bnsp_file(file);

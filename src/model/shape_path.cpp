@@ -76,6 +76,12 @@ int model_shape_path_from_environment() {
     g_path[0] = '\0';
     const char* env = host_setting("RWSHAPEPATH");
     if (!env || !*env) return 1;
+    const size_t len = std::strlen(env);
+    if (len >= MODEL_PATH_SIZE - 1) {
+        const std::string why = "RWSHAPEPATH holds " + std::to_string(len) + " characters; at most " +
+                                std::to_string(MODEL_PATH_SIZE - 2) + " fit";
+        return model_error_at(MODEL_ERR_TOO_LONG, 0, why.c_str());
+    }
     return model_set_shape_path(env, MODEL_PATH_REPLACE);
 }
 
@@ -115,6 +121,36 @@ const char* model_find_shape_file(const char* name) {
         return g_found;
     }
     return model_search_shape_path(g_path, name, g_found) ? g_found : nullptr;
+}
+
+namespace {
+
+bool unreadable(const char* name, std::string* why) {
+    HostRead status = HostRead::Ok;
+    std::string reason;
+    FILE* f = host_open_read(name, &status, &reason);
+    if (f) std::fclose(f);
+    if (status != HostRead::Unreadable) return false;
+    *why = std::string(name) + ": " + reason;
+    return true;
+}
+
+}  // namespace
+
+bool model_explain_unreadable(const char* name, std::string* why) {
+    if (!name || !why) return false;
+    if (model_is_absolute_path(name)) return unreadable(name, why);
+    const size_t name_len = std::strlen(name);
+    for (const char* entry = g_path; *entry;) {
+        const char* end = std::strchr(entry, MODEL_PATH_SEPARATOR);
+        const size_t entry_len = end ? static_cast<size_t>(end - entry) : std::strlen(entry);
+        if (entry_len == 0 || entry_len + 1 + name_len >= MODEL_NAME_SIZE) return false;
+        const std::string joined = std::string(entry, entry_len) + MODEL_FOLDER_SEPARATOR + name;
+        if (unreadable(joined.c_str(), why)) return true;
+        if (!end) return false;
+        entry = end + 1;
+    }
+    return false;
 }
 
 const char* model_find_image_file(const char* name) {

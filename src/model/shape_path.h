@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 constexpr int MODEL_PATH_SIZE = 1024;  // the shape path, terminator included
 constexpr int MODEL_NAME_SIZE = 512;   // a joined or found name, terminator included
@@ -26,7 +27,8 @@ int model_set_shape_path(const char* path, int mode);
 // Copies the path into buffer (MODEL_PATH_SIZE characters) and returns it.
 char* model_get_shape_path(char* buffer);
 // The path from RWSHAPEPATH when that is set (replace), else empty: what the
-// kit's start-up does. render_init then prepends ".".
+// kit's start-up does. render_init then prepends ".". A path too long to keep
+// is refused (error 9, with the reason in the error's text).
 int model_shape_path_from_environment();
 
 // The name to open for a model or image file, or null (not found). Points
@@ -38,6 +40,11 @@ const char* model_find_image_file(const char* name);
 // Tries each folder of path in turn; 1 with the full name in out
 // (MODEL_NAME_SIZE characters) when a readable file was found, else 0.
 int model_search_shape_path(const char* path, const char* name, char* out);
+
+// Why a name that was not found cannot be read, when a file of that name is
+// there (as given for an absolute name, else in a folder of the path) but
+// unreadable: true with "NAME: reason" in *why. False when there is none.
+bool model_explain_unreadable(const char* name, std::string* why);
 
 // 0 when the file may be read (or written, mode 2), else -1.
 int model_file_access(const char* name, int mode);

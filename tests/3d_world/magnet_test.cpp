@@ -106,10 +106,19 @@ TEST_F(Magnets, AStopInTheApproachForgetsTheClosestBall) {
     }
     EXPECT_EQ(g->closest, nullptr);
     EXPECT_EQ(g->closest_dist2, 10000000.0);
+    // Going on away, or standing still, it is not followed again (the miss
+    // is told once); nearer than the miss, it is.
+    for (double d : {140.0, 140.0, 135.0}) {
+        free_ball(ball(), g->position + Vec3{d, 0, 0});
+        magnet_goal(world, g);
+        EXPECT_EQ(g->closest, nullptr) << d;
+    }
     free_ball(ball(), g->position + Vec3{100, 0, 0});
     magnet_goal(world, g);
     EXPECT_EQ(g->closest, ball());
     EXPECT_EQ(g->closest_dist2, 10000.0);
+    magnet_goal(world, g);  // standing still: still followed
+    EXPECT_EQ(g->closest, ball());
 }
 
 TEST_F(Magnets, APullGreaterThanAHundredTimesTheHoldersChargeSteals) {

@@ -120,6 +120,27 @@ TEST_F(TeamTest, ACycleThatCannotBeMadeStopsTheTeam) {
     EXPECT_EQ(team->players[1], nullptr);
 }
 
+// An empty team script names no cycle script, and a cycle script of random
+// bytes is no script: each is said with the script's name and the fault.
+TEST_F(TeamTest, EmptyAndGarbledScriptsAreNamed) {
+    res.text("team00", "").text("team01", "team (One, 1, 0, 0, 0, 1, 0)\nplayer (cyc)\nENDSCRIPT")
+        .text("cyc", std::string("\x8f\x01(\xff junk) 7"));
+    open_res();
+    ASSERT_EQ(load(0, 1), 0);
+    EXPECT_EQ(team_create_players(team), -1);
+    EXPECT_EQ(team->players[0], nullptr);
+    ASSERT_EQ(load(1, 1), 0);
+    EXPECT_EQ(team_create_players(team), -1);
+    const std::string text = log();
+    EXPECT_NE(text.find("Error in team script file: team00 names no cycle script (its player line is missing)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Error in cycle script file: Couldn't read cyc: Invalid function: ?" "?(?\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Error in :"), std::string::npos);  // no line without its caption
+}
+
 TEST_F(TeamTest, EliminationLowersTheActiveCountByOne) {
     res.text("team00", "team (Zero, 1, 0, 0, 0, 1, 0)\nplayer (cyc)\nENDSCRIPT").text("cyc", cycle_script());
     open_res();

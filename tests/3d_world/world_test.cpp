@@ -104,6 +104,12 @@ TEST_F(WorldScript, WorldCommandRefusals) {
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0, A, B, C, D, E, F)", "too many models in world command"},
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0, NULL, arena)", "Internal 3D kit error"},
         {"world (TORUS, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0)", "this arena shape cannot be played yet"},
+        // Numbers that are no numbers never reach the physics, sizes or colours.
+        {"world (SPHERE, GAME, nan, 0, 0, 0, 2, 0, 1, 1, 0)", "argument 3 of world is not a finite number in range: 'nan'"},
+        {"world (SPHERE, GAME, 1e308, 0, 0, 0, 2, 0, 1, 1, 0)", "argument 3 of world is not a finite number in range"},
+        {"world (SPHERE, GAME, 500, inf, 0, 0, 2, 0, 1, 1, 0)", "argument 4 of world is not a finite number in range"},
+        {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 1e308)",
+         "argument 11 of world is not a whole number in range: '1e308'"},
     };
     for (const Case& c : cases) {
         world_free(world);
@@ -137,6 +143,8 @@ TEST_F(WorldScript, CountsAndTheirLimits) {
         {"world_counts (25, 0, 0, 0, 0)", "too large a count in world_counts"},
         {"world_counts (-1, 0, 0, 0, 0)", "too large a count in world_counts"},
         {"world_counts (4, 0, 0, 0, 0)", "more teams than a score can hold in world_counts"},
+        {"world_counts (1e308, 0, 0, 0, 0)", "argument 1 of world_counts is not a whole number in range: '1e308'"},
+        {"world_counts (1, 1e-320, 0, 0, 0)", "argument 2 of world_counts is not a whole number in range: '1e-320'"},
     };
     for (const Case& c : cases) EXPECT_NE(run_log(c.text, -1).find(c.message), std::string::npos) << c.text;
     ASSERT_EQ(run("world_counts (3, 3, 3, 3, 5, 7)"), 0);

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -78,6 +80,100 @@ TEST_F(InputTest, ABadFileIsKeptAside) {
     EXPECT_EQ(dir.read("input.scr.bad"), bad);
     EXPECT_EQ(dir.read("input.scr"),
               "ACTION (ACT_PAUSE, DEV_KEYBOARD, 25, 25, 1.000000, TRUE, 0.300000)\n\n\nENDSCRIPT");
+}
+
+// What start-up finds in place of "input.scr": without a binding to use (a
+// file missing, unreadable, empty, a folder, or one that fails at its first
+// line) the default bindings are used, so the quit key always works. A file
+// that is there but unreadable is left as it is; a damaged one is kept as .bad.
+TEST_F(InputTest, WithoutABindingTheDefaultsAreUsed) {
+    using namespace std::string_literals;
+    const std::string pause = "ACTION (ACT_PAUSE, DEV_KEYBOARD, 25, 25, 1.000000, TRUE, 0.300000)\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* logged;
+        int bindings;   // 2: the defaults
+        bool written;   // input.scr written at shut-down
+        std::string bad;  // what input.scr.bad holds, "" for none
+    };
+    const std::string first_bad = "ACTION (ACT_FLY, DEV_KEYBOARD, 1, 2, 1.0, TRUE, 0.3)\n" + pause;
+    const std::string nul = pause + "ACTION (ACT_JUMP\0, DEV_KEYBOARD, 1, 2, 1.0, TRUE, 0.3)\n"s;
+    const std::string huge = pause + "ACTION (ACT_JUMP, DEV_KEYBOARD, 65535, 57, 1e300, TRUE, 0.5)\n";
+    const std::string key = pause + "ACTION (ACT_JUMP, DEV_KEYBOARD, 70000, 57, 1.0, TRUE, 0.5)\n";
+    const Case cases[] = {
+        {"empty", [this] { dir.write("input.scr", "\n"); }, ".\\input.scr holds no binding; using DefaultInputScript",
+         2, true, ""},
+        {"only the end", [this] { dir.write("input.scr", "ENDSCRIPT"); },
+         ".\\input.scr holds no binding; using DefaultInputScript", 2, true, "ENDSCRIPT"},
+        {"a folder", [] { std::filesystem::create_directory("input.scr"); },
+         "Couldn't read .\\input.scr (it is a folder); using DefaultInputScript, and the file is left as it is", 2,
+         false, ""},
+        {"a link to itself", [] { std::filesystem::create_symlink("input.scr", "input.scr"); },
+         "Couldn't read .\\input.scr (Too many levels of symbolic links)", 2, false, ""},
+        {"bad at its first line", [&] { dir.write("input.scr", first_bad); },
+         ".\\input.scr holds no binding; using DefaultInputScript", 2, true, first_bad},
+        {"a NUL byte", [&] { dir.write("input.scr", nul); }, "Error in .\\input.scr: a NUL byte at line 2", 1, true,
+         nul},
+        {"a scale too large to write back", [&] { dir.write("input.scr", huge); },
+         "argument 5 of ACTION is not a finite number in range: '1e300'", 1, true, huge},
+        {"a key that is no 16-bit number", [&] { dir.write("input.scr", key); },
+         "not a number from -32768 to 65535: 70000", 1, true, key},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("input.scr");
+        std::filesystem::remove_all("input.scr.bad");
+        c.make();
+        log();
+        std::filesystem::remove("Disp_Err.err");
+        ASSERT_EQ(input_init(), 0);
+        const std::string logged = log();
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        ASSERT_EQ(input_actions.count, c.bindings);
+        EXPECT_EQ(input_action_at(0)->action, c.bindings == 2 ? ACT_HORZ_DISPLACE : ACT_PAUSE);
+        EXPECT_EQ(input_write_script(), c.written ? 1 : 0);
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::is_regular_file("input.scr", ec), c.written);
+        EXPECT_EQ(std::filesystem::exists("input.scr.bad"), !c.bad.empty());
+        if (!c.bad.empty()) {
+            EXPECT_EQ(dir.read("input.scr.bad"), c.bad);
+        }
+        input_shutdown();
+    }
+}
+
+// Every value the file may hold is written back so that it fits its line and
+// reads back the same.
+TEST_F(InputTest, TheLargestValuesWriteBackAndReadBack) {
+    dir.write("input.scr", "ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, -32768, 65535, -1e9, FALSE, 1e9)\n"
+                           "ACTION (ACT_JUMP, DEV_KEYBOARD, 0, 57, 1e9, TRUE, -1e9)\nENDSCRIPT");
+    ASSERT_EQ(input_init(), 0);
+    ASSERT_EQ(input_actions.count, 2);
+    const std::string text = input_script_text();
+    EXPECT_EQ(text,
+              "ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 32768, 65535, -1000000000.000000, FALSE, 1000000000.000000)\n"
+              "ACTION (ACT_JUMP, DEV_KEYBOARD, 0, 57, 1000000000.000000, TRUE, -1000000000.000000)\n\n\nENDSCRIPT");
+    input_shutdown();
+    ASSERT_EQ(input_init(), 0);
+    EXPECT_EQ(input_script_text(), text);
+    EXPECT_EQ(input_action_at(0)->param_a, -32768);
+    EXPECT_FALSE(std::filesystem::exists("input.scr.bad"));
+}
+
+// A write that fails is said; the player's file stays as it was.
+TEST_F(InputTest, AFailedWriteIsLogged) {
+    const std::string mine = "ACTION (ACT_PAUSE, DEV_KEYBOARD, 25, 25, 1.000000, TRUE, 0.300000)\n\n\nENDSCRIPT";
+    dir.write("input.scr", mine);
+    dir.write("input.scr.tmp999999999", "left by a killed game");
+    ASSERT_EQ(input_init(), 0);
+    EXPECT_FALSE(std::filesystem::exists("input.scr.tmp999999999"));
+    ::setenv("VARNO_WRITE_FAULT", "readonly", 1);
+    input_shutdown();
+    ::unsetenv("VARNO_WRITE_FAULT");
+    EXPECT_EQ(dir.read("input.scr"), mine);
+    EXPECT_NE(log().find("Error in Input setup: Couldn't write .\\input.scr: Read-only file system\n"),
+              std::string::npos);
 }
 
 TEST_F(InputTest, FailuresOfTheSetUp) {

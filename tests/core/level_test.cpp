@@ -44,10 +44,15 @@ TEST_F(GameScriptTest, ErrorTexts) {
     };
     const Case cases[] = {
         {"game", "Error in Game Script: Not enough args in game command\n"},
-        {"game ()", "Error in Game Script: Too few levels\n"},
         {"game (0)", "Error in Game Script: Too few levels\n"},
         {"game (-3)", "Error in Game Script: Too few levels\n"},
-        {"game (99999999999)", "Error in Game Script: Too many levels\n"},
+        {"game (40000)", "Error in Game Script: Too many levels\n"},
+        // What is not a whole number in range fails the statement, said once.
+        {"game ()", "Error in script: argument 1 of game is not a whole number in range: ''\n"},
+        {"game (99999999999)", "Error in script: argument 1 of game is not a whole number in range: '99999999999'\n"},
+        {"game (1e308)", "Error in script: argument 1 of game is not a whole number in range: '1e308'\n"},
+        {"game (2)\nlevel (0, 1e-320, 3, s, b)",
+         "Error in script: argument 2 of level is not a whole number in range: '1e-320'\n"},
         {"game (2)\nlevel (0, 1, 3, song)", "Error in Game Script: Not enough args in level command\n"},
         {"game (2)\nlevel (2, 1, 3, song, bank)", "Error in Level: Bad level index specified in script\n"},
         {"game (2)\nlevel (-1, 1, 3, song, bank)", "Error in Level: Bad level index specified in script\n"},

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -113,22 +114,33 @@ TEST_F(OptionsFiles, FieldsOutOfRange) {
          "0 1 1 1 3.5 nan -0.1 0.75 1 inf 0 0 0 0 0 0 0 0 0 nan x",
          "0 1 1 1 0.500000 0.500000 0.500000 0.750000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 x",
          true},
+        // Written back with "%lf", a huge scale would make a line of hundreds of digits.
+        {"a joystick scale too large to write back",
+         "0 1 1 1 0.5 0.5 0.5 0.75 1 1e300 0 0 -2e9 0 0 0 0 0 0 0.1 x",
+         "0 1 1 1 0.500000 0.500000 0.500000 0.750000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 x",
+         true},
         {"a 15-character name is cut to 11",
          "0 1 1 1 0.5 0.5 0.5 0.5 1 0 0 0 0 0 0 0 0 0 0 0.1 Fifteen~Chars~~",
          "0 1 1 1 0.500000 0.500000 0.500000 0.500000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 "
          "Fifteen~Cha",
          false},
     };
+    // A refused value is said in the log, and the player's own file is kept
+    // as .bad beside the one written back.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("varno.opt", c.file);
+        std::filesystem::remove("varno.opt.bad");
         log();
         std::filesystem::remove("Disp_Err.err");
         ASSERT_EQ(opt_read(), 1);
         EXPECT_EQ(!log().empty(), c.logged) << log();
         ASSERT_EQ(opt_write(), 1);
         EXPECT_EQ(dir.read("varno.opt"), c.written);
-        EXPECT_FALSE(std::filesystem::exists("varno.opt.bad"));
+        EXPECT_EQ(std::filesystem::exists("varno.opt.bad"), c.logged);
+        if (c.logged) {
+            EXPECT_EQ(dir.read("varno.opt.bad"), c.file);
+        }
     }
     EXPECT_EQ(std::strlen(g_options.player_name), 11u);
 }
@@ -148,6 +160,83 @@ TEST_F(OptionsFiles, AFileThatFailsToParseIsKeptAsBad) {
     // Written once more, the kept file stays as it was.
     ASSERT_EQ(opt_write(), 1);
     EXPECT_EQ(dir.read("varno.opt.bad"), damaged);
+}
+
+// What start-up finds in place of "varno.opt" decides shut-down: a file that
+// is there but unreadable is left alone; an empty one is replaced; a damaged
+// one is kept as .bad first.
+TEST_F(OptionsFiles, WhatIsFoundDecidesWhatIsWritten) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* logged;  // a part of the log line; "" for none
+        bool written;
+        std::string bad;  // what varno.opt.bad holds, "" for none
+    };
+    const std::string nul = "0 0 1 1 0.25\0 0.5"s;
+    const Case cases[] = {
+        {"missing", [] {}, "", true, ""},
+        {"a folder", [] { std::filesystem::create_directory("varno.opt"); },
+         "Couldn't read .\\varno.opt (it is a folder); using the defaults, and the file is left as it is", false, ""},
+        {"a link to itself", [] { std::filesystem::create_symlink("varno.opt", "varno.opt"); },
+         "Couldn't read .\\varno.opt (Too many levels of symbolic links)", false, ""},
+        {"empty", [this] { dir.write("varno.opt", " \n"); }, ".\\varno.opt is empty; using the defaults", true, ""},
+        {"a NUL byte", [&] { dir.write("varno.opt", nul); }, ".\\varno.opt holds a NUL byte at byte 12", true, nul},
+        {"far too long", [this] { dir.write("varno.opt", std::string(70000, '1')); }, "longer than 65536 bytes",
+         true, std::string(70000, '1')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("varno.opt");
+        std::filesystem::remove_all("varno.opt.bad");
+        c.make();
+        log();
+        std::filesystem::remove("Disp_Err.err");
+        ASSERT_EQ(opt_read(), 1);
+        const std::string logged = log();
+        if (*c.logged) {
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        } else {
+            EXPECT_EQ(logged, "");
+        }
+        EXPECT_EQ(g_options.sound_volume, c.bad == nul ? 0.25f : 0.5f);  // what came before the NUL is read
+        EXPECT_EQ(opt_write(), c.written ? 1 : 0);
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::is_regular_file("varno.opt", ec), c.written);
+        if (c.written) {
+            EXPECT_EQ(dir.read("varno.opt").substr(0, 7), c.bad == nul ? "0 0 1 1" : "0 1 1 1");
+        }
+        EXPECT_EQ(std::filesystem::exists("varno.opt.bad"), !c.bad.empty());
+        if (!c.bad.empty()) {
+            EXPECT_EQ(dir.read("varno.opt.bad"), c.bad);
+        }
+    }
+}
+
+// Shut-down never replaces the player's file without its bad copy, says every
+// write that fails, and the next start clears what a killed writer left.
+TEST_F(OptionsFiles, FailedWritesAreLoggedAndLoseNothing) {
+    dir.write("varno.opt", "0 1 oops");
+    dir.write("varno.opt.bad/in the way", "");
+    ASSERT_EQ(opt_read(), 1);
+    log();
+    std::filesystem::remove("Disp_Err.err");
+    EXPECT_EQ(opt_write(), 0);
+    EXPECT_EQ(dir.read("varno.opt"), "0 1 oops");
+    EXPECT_NE(log().find("Couldn't keep .\\varno.opt as .\\varno.opt.bad ("), std::string::npos) << log();
+
+    dir.write("varno.opt", kDefaultsLine);
+    dir.write("varno.opt.tmp999999999", "left by a killed game");
+    ASSERT_EQ(opt_read(), 1);
+    EXPECT_FALSE(std::filesystem::exists("varno.opt.tmp999999999"));
+    g_options.music = 0;
+    ::setenv("VARNO_WRITE_FAULT", "full", 1);
+    EXPECT_EQ(opt_write(), 0);
+    ::unsetenv("VARNO_WRITE_FAULT");
+    EXPECT_EQ(dir.read("varno.opt"), kDefaultsLine);
+    EXPECT_NE(log().find("Error in Options: Couldn't write .\\varno.opt: No space left on device\n"),
+              std::string::npos);
 }
 
 TEST_F(OptionsFiles, TheConfigurationFolder) {
@@ -212,6 +301,12 @@ TEST_F(ConfigFile, NumbersInDecimalHexAndOctal) {
 TEST_F(ConfigFile, MissingFileOrDeviceState) {
     EXPECT_EQ(input_read_config(), -1);
     EXPECT_EQ(log(), "Error in Config: Could not open .\\varno.cfg. Run setup.exe to reconfigure.\n");
+    // There but unreadable: said so, not taken for missing.
+    std::filesystem::create_directory("varno.cfg");
+    std::filesystem::remove("Disp_Err.err");
+    EXPECT_EQ(input_read_config(), -1);
+    EXPECT_EQ(log(), "Error in Config: Could not read .\\varno.cfg: it is a folder.\n");
+    std::filesystem::remove("varno.cfg");
     dir.write("varno.cfg", "2 0 0 0 0 0 0 0 0 0 0");
     act_data = nullptr;
     EXPECT_EQ(input_read_config(), -1);

@@ -307,7 +307,7 @@ TEST_F(ResTest, DamagedFilesAreRefused) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* reason;
+        std::string reason;
     };
     const std::vector<Case> cases = {
         {"empty", "", "shorter than its 6-byte header"},
@@ -322,17 +322,24 @@ TEST_F(ResTest, DamagedFilesAreRefused) {
         {"unknown type", header(1, 6) + dir_entry("A", 10, 0, 6), "unknown type 10"},
         {"data beyond the end", header(1, 6) + dir_entry("A", 1, 100, 6), "lies outside the file"},
         {"position beyond the end", header(1, 6) + dir_entry("A", 1, 1, 0xFFFFFFFF), "lies outside the file"},
+        // A damaged name is quoted cut, with its unprintable bytes shown as '?'.
+        {"a long name of any bytes", header(1, 6) + dir_entry(std::string(16934, '\n'), 12, 0, 6),
+         "entry 0 (" + std::string(64, '?') + "...) is of unknown type 12"},
     };
     for (const Case& c : cases) {
         dir.write("bad.res", c.bytes);
         EXPECT_EQ(res_add_file("bad.res"), 0) << c.what;
         const std::string text = log();
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
+        EXPECT_LT(text.size(), 300u) << c.what;
         EXPECT_EQ(res_find("A"), RES_NONE) << c.what;
         std::filesystem::remove(dir.path() + "/Disp_Err.err");
     }
     EXPECT_EQ(res_add_file("missing.res"), 0);
     EXPECT_NE(log().find("Couldn't open RES file missing.res"), std::string::npos);
+    std::filesystem::create_directory("folder.res");
+    EXPECT_EQ(res_add_file("folder.res"), 0);
+    EXPECT_NE(log().find("Error in Res: Couldn't open RES file folder.res: it is a folder\n"), std::string::npos);
     // An empty directory is a file with nothing in it.
     dir.write("empty.res", header(0, 0));
     EXPECT_EQ(res_add_file("empty.res"), 1);
@@ -382,7 +389,8 @@ TEST_F(ResTest, DamagedEntriesAreRefused) {
 }
 
 // Scripts stored as resources: with the terminator among their bytes, without
-// it, and a resource of another type, which is never read as text.
+// it, with a NUL inside (an error where it stands), and a resource of another
+// type, which is never read as text.
 int g_shown = 0;
 int show(ScriptState*, int16_t argc, char** argv) {
     g_shown += argc == 1 && std::strcmp(argv[0], "hi") == 0;
@@ -401,10 +409,15 @@ TEST_F(ResTest, ScriptsRunFromTextResources) {
     EXPECT_EQ(g_shown, 1);
     EXPECT_EQ(script_run_resource("NoNul", nullptr, kShow, 1), SCRIPT_OK);
     EXPECT_EQ(g_shown, 3);
-    EXPECT_EQ(script_run_resource("Copy", nullptr, kShow, 1), SCRIPT_OK);
+    EXPECT_EQ(script_run_resource("Copy", nullptr, kShow, 1), SCRIPT_COMPILE_ERROR);
     EXPECT_EQ(g_shown, 4);
     EXPECT_EQ(script_run_resource("Image", nullptr, kShow, 1), SCRIPT_NO_RESOURCE);
     EXPECT_EQ(script_run_resource("Nothing", nullptr, kShow, 1), SCRIPT_NO_RESOURCE);
+    // Said with why: which RES files were looked in.
+    EXPECT_NE(log().find("Error in Nothing: Couldn't open resource for Script.\n"
+                         "Error in Nothing: none of the open RES files holds it (a.res)\n"),
+              std::string::npos)
+        << log();
     ResEntry* e = nullptr;
     res_get("WithNul", &e);
     EXPECT_EQ(res_use_count(e), 0);  // the run released its use

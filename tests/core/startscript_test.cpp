@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include <cstring>
 #include <string>
 
@@ -140,14 +143,36 @@ TEST_F(StartScriptTest, Errors) {
     EXPECT_EQ(why, "Couldn't open file: nothing.scr");
 }
 
-// Start-up's step 5: without a start script, or with one that fails, start-up
-// fails and says why under "resfiles".
+// Start-up's step 5: without a start script, with one that fails, that is not
+// a file, or that opens no RES file (empty, or cut before its ADDRESFILE
+// line), start-up fails and says why under "resfiles".
 TEST(StartupStartScript, FailureEndsStartUp) {
     TempDir dir;
     CatchExit exits;
     plat_set_free_memory(64 << 20);
-    for (const char* script : {static_cast<const char*>(nullptr), "ADDRESFILE (gone.res)\nENDSCRIPT"}) {
-        if (script) dir.write("varno.scr", script);
+    struct Case {
+        std::function<void()> make;
+        const char* line;
+    };
+    const Case cases[] = {
+        {[] {}, "Error in resfiles: Couldn't run the start script varno.scr: Couldn't open file: varno.scr\n"},
+        {[&] { dir.write("varno.scr", "ADDRESFILE (gone.res)\nENDSCRIPT"); },
+         "Error in resfiles: Couldn't run the start script varno.scr: Error compiling function: ADDRESFILE\n"},
+        {[&] { dir.write("varno.scr", "ADDRESFILE (gone.r"); },
+         "Error in resfiles: Couldn't run the start script varno.scr: Error compiling function: ADDRESFILE (its "
+         "argument list is not closed)\n"},
+        {[&] { dir.write("varno.scr", ""); },
+         "Error in resfiles: The start script varno.scr opened no RES file: it needs an ADDRESFILE line\n"},
+        {[&] { dir.write("varno.scr", "; the RES files\nSETMODELPATH (models\\)\n"); },
+         "Error in resfiles: The start script varno.scr opened no RES file: it needs an ADDRESFILE line\n"},
+        {[] { std::filesystem::create_directory("varno.scr"); },
+         "Error in resfiles: Couldn't run the start script varno.scr: Couldn't open file: varno.scr (it is a "
+         "folder)\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("varno.scr");
+        std::filesystem::remove("Disp_Err.err");
+        c.make();
         game_shutdown_reset();
         testing::internal::CaptureStdout();
         EXPECT_EQ(game_startup(), -1);
@@ -155,7 +180,7 @@ TEST(StartupStartScript, FailureEndsStartUp) {
         game_shutdown();
         err_log_close();
         const std::string log = dir.read("Disp_Err.err");
-        EXPECT_NE(log.find("Error in resfiles: Couldn't run the start script varno.scr: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
     }
     game_shutdown_reset();
     plat_set_free_memory(-1);

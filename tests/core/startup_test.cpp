@@ -8,6 +8,7 @@
 #include "devices/clock.h"
 #include "devices/kbd.h"
 #include "devices/plat.h"
+#include "devices/snd.h"
 #include "devices/vid.h"
 #include "platform/host/host.h"
 #include "platform/pc/dpmi.h"
@@ -118,8 +119,11 @@ TEST_F(StartupTest, EveryStepInOrderThenShutDownOnce) {
     EXPECT_EQ(g_game.mode, MODE_SEQUENCES);
     EXPECT_EQ(g_game.level_count, 3u);
     EXPECT_EQ(g_game.team_count, 3u);
+    EXPECT_EQ(snd_is_up(), 1) << log();  // "sndcfg.cfg" of the sample game turns sound on
+    err_log("Test", "before the shut-down");
 
     game_shutdown();
+    EXPECT_EQ(snd_is_up(), 0);
     EXPECT_EQ(steps(), then_shut_down(kStartUp));
     EXPECT_EQ(kbd_is_installed(), 0);
     EXPECT_EQ(res_is_up(), 0);
@@ -131,8 +135,8 @@ TEST_F(StartupTest, EveryStepInOrderThenShutDownOnce) {
     // follows the run's earlier ones.
     err_log("Test", "after the shut-down");
     const std::string text = log();
-    EXPECT_NE(text.find("Error in Sound: "), std::string::npos);
-    EXPECT_NE(text.find("Error in Test: after the shut-down\n"), std::string::npos);
+    EXPECT_NE(text.find("Error in Test: before the shut-down\nError in Test: after the shut-down\n"),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, ScriptModuleCannotStart) {

@@ -5,7 +5,8 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
 # $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
-# in RUN/frames; it must end with 0 and log only the missing sound device.
+# in RUN/frames; it must end with 0 and log nothing. With $sound set, that
+# text is the run's "sndcfg.cfg" and what it played goes to RUN/heard.wav.
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
@@ -15,6 +16,10 @@ play() {
         mkdir -p "$work/$run/frames"
         env+=(VARNO_DUMP="$work/$run/frames/")
     fi
+    if [ -n "${sound:-}" ]; then
+        echo "$sound" >"$work/$run/sndcfg.cfg"
+        env+=(VARNO_AUDIO="$work/$run/heard.wav")
+    fi
     set +e
     (cd "$work/$run" && env "${env[@]}" "$varno" >out.txt 2>err.txt)
     rc=$?
@@ -22,9 +27,8 @@ play() {
     cat "$work/$run/err.txt"
     [ $rc -eq 0 ] || fail "run $run: varno exited with $rc"
     local log
-    log=$(cat "$work/$run/Disp_Err.err")
-    [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-        fail "run $run: unexpected error log: $log"
+    log=$(cat "$work/$run/Disp_Err.err" 2>/dev/null || true)
+    [ -z "$log" ] || fail "run $run: unexpected error log: $log"
 }
 
 # same_hashes: the two runs one and two wrote identical state hashes.

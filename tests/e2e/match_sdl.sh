@@ -21,8 +21,8 @@ rc=$?
 cat out.txt err.txt
 if [ $rc -ne 124 ]; then echo "FAILED: the match in a window ended with $rc before its time"; exit 1; fi
 grep -q "Memory status ---- " out.txt || { echo "FAILED: no start-up output"; exit 1; }
-log=$(cat Disp_Err.err)
-if [ "$log" != "Error in Sound: No sound device is available; the game plays without sound." ]; then
+log=$(cat Disp_Err.err 2>/dev/null || true)
+if [ -n "$log" ]; then
   echo "FAILED: unexpected error log: $log"; exit 1
 fi
 echo "the match played in the window for its few seconds"

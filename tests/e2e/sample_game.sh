@@ -4,7 +4,7 @@
 # developers' goal chord, Left Alt + Left Ctrl + 2, held from the first
 # second: a goal a second into team 1's goal up to the limit), the closing
 # sequence and shut-down. It must exit with 0,
-# log nothing but the missing sound device, and write "varno.opt" and
+# log nothing, and write "varno.opt" and
 # "input.scr" back. A user's "varno.opt" and "input.scr" survive the round
 # trip; an "input.scr" that stops on an error is kept as "input.scr.bad".
 set -eu
@@ -29,9 +29,8 @@ cp -r "$game"/. "$work/fresh"
 run "$work/fresh"
 cat "$work/fresh/out.txt" "$work/fresh/err.txt"
 [ $rc -eq 0 ] || fail "varno exited with $rc"
-expected="Error in Sound: No sound device is available; the game plays without sound."
-log=$(cat "$work/fresh/Disp_Err.err")
-[ "$log" = "$expected" ] || fail "unexpected error log: $log"
+log=$(cat "$work/fresh/Disp_Err.err" 2>/dev/null || true)
+[ -z "$log" ] || fail "unexpected error log: $log"
 [ -s "$work/fresh/varno.opt" ] || fail "varno.opt was not written"
 grep -q "^ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 98, 99, 1.000000, FALSE, 0.000000)$" "$work/fresh/input.scr" ||
     fail "input.scr does not hold the default bindings"

@@ -5,6 +5,7 @@
 #include "model_fixture.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +28,40 @@ TEST_F(ShapePath, EnvironmentThenCurrentFolderFirst) {
     ASSERT_TRUE(model_set_shape_path(".", MODEL_PATH_PREPEND));
     ::unsetenv("RWSHAPEPATH");
     EXPECT_EQ(path_now(), ".;A;B");
+
+    // Too long to keep: refused, and the error says what and why.
+    ::setenv("RWSHAPEPATH", std::string(5000, 'p').c_str(), 1);
+    EXPECT_FALSE(model_shape_path_from_environment());
+    ::unsetenv("RWSHAPEPATH");
+    int code = 0;
+    EXPECT_EQ(model_error_take_text(&code), "name too long (RWSHAPEPATH holds 5000 characters; at most 1022 fit)");
+    EXPECT_EQ(code, MODEL_ERR_TOO_LONG);
+}
+
+// A model file that is there but cannot be read is not "not found": the error
+// names the file and why, and nothing waits on a FIFO or a device.
+TEST_F(ShapePath, AnUnreadableFileIsToldFromAMissingOne) {
+    std::filesystem::create_symlink("loop.rwx", "loop.rwx");
+    ASSERT_EQ(::mkfifo("fifo.rwx", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.rwx");
+    struct Case {
+        const char* name;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing.rwx", MODEL_ERR_NOT_FOUND, "file not found (missing.rwx)"},
+        {"loop.rwx", MODEL_ERR_CANNOT_OPEN, "file cannot be opened (.\\loop.rwx: Too many levels of symbolic links)"},
+        {"fifo.rwx", MODEL_ERR_CANNOT_OPEN, "file cannot be opened (.\\fifo.rwx: it is a FIFO)"},
+        {"zero.rwx", MODEL_ERR_CANNOT_OPEN, "file cannot be opened (.\\zero.rwx: it is a device)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(model_read_shape(c.name), nullptr);
+        int code = 0;
+        EXPECT_EQ(model_error_take_text(&code), c.text);
+        EXPECT_EQ(code, c.code);
+    }
 }
 
 TEST_F(ShapePath, ModesAndLimits) {

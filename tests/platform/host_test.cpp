@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,10 +75,160 @@ TEST(HostFiles, WholeFileWritesAndBadKeeping) {
     EXPECT_EQ(dir.read("Input.scr"), "new");  // the existing file is replaced, its name kept
     EXPECT_TRUE(host_keep_bad("input.scr"));
     EXPECT_EQ(dir.read("Input.scr.bad"), "new");
-    EXPECT_FALSE(host_file_exists("input.scr"));
+    EXPECT_EQ(dir.read("Input.scr"), "new");  // a copy: the file stays until a new one replaces it
     EXPECT_FALSE(host_write_file("missing\\x.opt", "a", 1));
     for (auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);  // no temporary left
+}
+
+// Only regular files are opened for reading: nothing in place of a file can
+// block the game, and what is there but unreadable is told from what is missing.
+TEST(HostFiles, ReadsOnlyRegularFiles) {
+    TempDir dir;
+    dir.write("plain.txt", "text");
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero");
+    std::filesystem::create_symlink("loop", "loop");
+    std::filesystem::create_symlink("nowhere", "dangling");
+    struct Case {
+        const char* name;
+        HostRead status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"PLAIN.TXT", HostRead::Ok, ""},
+        {"missing.txt", HostRead::Missing, "no such file or folder: missing.txt"},
+        {"dangling", HostRead::Missing, "No such file or directory"},
+        {"folder", HostRead::Unreadable, "it is a folder"},
+        {"fifo", HostRead::Unreadable, "it is a FIFO"},
+        {"zero", HostRead::Unreadable, "it is a device"},
+        {"loop", HostRead::Unreadable, "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostRead status = HostRead::TooLarge;
+        std::string why;
+        FILE* f = host_open_read(c.name, &status, &why);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(f != nullptr, c.status == HostRead::Ok);
+        EXPECT_EQ(why, c.why);
+        if (f) std::fclose(f);
+        f = host_fopen(c.name, "rb");  // every reader goes through the same door
+        EXPECT_EQ(f != nullptr, c.status == HostRead::Ok);
+        if (f) std::fclose(f);
+        std::string data = "old";
+        EXPECT_EQ(host_read_file(c.name, 100, &data), c.status);
+        EXPECT_EQ(data, c.status == HostRead::Ok ? "text" : "");
+    }
+    std::string data;
+    EXPECT_EQ(host_read_file("plain.txt", 3, &data), HostRead::TooLarge);
+    EXPECT_EQ(data, "");
+}
+
+// A reader stops at the size the file had when it was opened, however much
+// is added behind it; seeking and rewinding see the same size.
+TEST(HostFiles, ReadsEndAtTheSizeTheFileHadWhenOpened) {
+    TempDir dir;
+    dir.write("grows", "0123456789");
+    FILE* f = host_open_read("grows");
+    ASSERT_NE(f, nullptr);
+    std::ofstream("grows", std::ios::binary | std::ios::app) << std::string(5000, 'x');
+    char buf[64] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 10u);
+    EXPECT_TRUE(std::feof(f));
+    ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+    EXPECT_EQ(std::ftell(f), 10);
+    ASSERT_EQ(std::fseek(f, 4, SEEK_SET), 0);
+    EXPECT_EQ(std::fgetc(f), '4');
+    EXPECT_NE(std::fseek(f, -20, SEEK_CUR), 0);
+    std::rewind(f);
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 10u);
+    std::fclose(f);
+}
+
+bool any_temp() {
+    for (auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
+    return false;
+}
+
+// A write that fails says why and leaves the target as it was, with no
+// temporary file behind; the test settings fail writes as a full disk and a
+// read-only folder do.
+TEST(HostFiles, FailedWritesLeaveTheTargetAsItWas) {
+    TempDir dir;
+    dir.write("varno.opt", "mine");
+    std::filesystem::create_directory("taken");
+    struct Case {
+        const char* fault;
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"full", "varno.opt", "No space left on device"},
+        {"readonly", "varno.opt", "Read-only file system"},
+        {"", "missing\\varno.opt", "no such file or folder: missing\\varno.opt"},
+        {"", "taken", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + c.fault);
+        ::setenv("VARNO_WRITE_FAULT", c.fault, 1);
+        std::string why;
+        EXPECT_FALSE(host_write_file(c.name, "new", 3, &why));
+        ::unsetenv("VARNO_WRITE_FAULT");
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(dir.read("varno.opt"), "mine");
+        EXPECT_TRUE(std::filesystem::is_directory("taken"));
+        EXPECT_FALSE(any_temp());
+    }
+    EXPECT_TRUE(host_write_file("varno.opt", "new", 3));
+    EXPECT_EQ(dir.read("varno.opt"), "new");
+}
+
+// The bad copy is a second name for the file (or a copy): the file itself
+// stays until a new one replaces it. When the copy cannot be made, keeping
+// fails, and the file is still there.
+TEST(HostFiles, KeepingABadFileLeavesTheFileInPlace) {
+    TempDir dir;
+    dir.write("input.scr", "damaged");
+    std::string why;
+    ASSERT_TRUE(host_keep_bad("input.scr", &why)) << why;
+    EXPECT_EQ(dir.read("input.scr.bad"), "damaged");
+    EXPECT_EQ(dir.read("input.scr"), "damaged");
+    ASSERT_TRUE(host_keep_bad("input.scr"));  // kept twice: the same file, nothing left over
+    EXPECT_EQ(dir.read("input.scr.bad"), "damaged");
+    EXPECT_FALSE(any_temp());
+
+    dir.write("varno.opt", "bad");
+    dir.write("varno.opt.bad/inside", "a folder in the way");
+    EXPECT_FALSE(host_keep_bad("varno.opt", &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(dir.read("varno.opt"), "bad");
+    EXPECT_FALSE(any_temp());
+    EXPECT_FALSE(host_keep_bad("gone.scr"));
+}
+
+// What a killed writer left is removed at the next start; a file of a writer
+// that still runs, and other files, stay.
+TEST(HostFiles, StaleTemporaryFilesAreRemoved) {
+    TempDir dir;
+    const std::string live = std::to_string(::getppid());
+    for (const std::string& name :
+         {std::string("varno.opt.tmp999999999"), std::string("varno.opt.bad.tmp999999998"), "varno.opt.tmp" + live,
+          "varno.opt.tmp" + std::to_string(::getpid()), std::string("varno.opt.tmpx1"),
+          std::string("input.scr.tmp999999999"), std::string("varno.opt")})
+        dir.write(name, "x");
+    std::filesystem::create_directory("varno.opt.tmp999999997");
+    EXPECT_EQ(host_remove_stale_temps("VARNO.OPT"), 2);
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> want = {"input.scr.tmp999999999", "varno.opt", "varno.opt.tmp" + live,
+                                     "varno.opt.tmp" + std::to_string(::getpid()), "varno.opt.tmp999999997",
+                                     "varno.opt.tmpx1"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(left, want);
 }
 
 TEST(HostInputFile, ParsesEventsAndRejectsBadLines) {

@@ -68,6 +68,7 @@ bool host_open() {
 
 void host_close() {
     if (!g_backend) return;
+    host_audio_shutdown();
     g_backend->close();
     g_backend.reset();
     g_kind = HostKind::None;
@@ -93,7 +94,9 @@ uint64_t host_time_us() {
 uint32_t host_ticks90() { return static_cast<uint32_t>(host_time_us() * 90 / 1000000); }
 
 void host_idle() {
-    if (host_open()) g_backend->idle();
+    if (!host_open()) return;
+    g_backend->idle();
+    host_run_main_hooks();
 }
 
 void host_advance_us(uint64_t us) {
@@ -177,6 +180,15 @@ void host_present(const HostScreen& screen) {
     if (!host_open() || !screen.pixels || !screen.dac || screen.width <= 0 || screen.height <= 0) return;
     ++g_frames;
     g_backend->present(screen);
+    host_run_main_hooks();
+}
+
+bool host_audio_device_open(int rate, int buffer_frames) {
+    return g_backend && g_backend->audio_device_open(rate, buffer_frames);
+}
+
+void host_audio_device_close() {
+    if (g_backend) g_backend->audio_device_close();
 }
 
 uint32_t host_frames_shown() { return g_frames; }

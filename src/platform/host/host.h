@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class HostKind { None, Sdl, Headless };
 
@@ -47,6 +48,41 @@ using HostTimerFn = void (*)(void* arg);
 int host_timer_add(double rate_hz, HostTimerFn fn, void* arg);
 bool host_timer_set_rate(int id, double rate_hz);
 void host_timer_remove(int id);
+
+// ---- audio ----------------------------------------------------------------
+// One audio output of 16-bit stereo frames, pulled from one source. The SDL
+// host opens the machine's audio device, whose callback runs on SDL's audio
+// thread. Without a device, and always in the headless host, the output is
+// rendered in host time by host_audio_pump (virtual time when headless), so
+// tests hear exactly what a player would. VARNO_AUDIO=FILE writes every frame
+// rendered as a 16-bit stereo WAV file, finished when the host closes.
+using HostAudioFn = void (*)(void* arg, int16_t* frames, int count);  // count stereo frames
+// Opens the output at rate Hz (8000..96000) with a buffer of about
+// buffer_frames; the source runs from then on. Returns the rate the source is
+// called at (the requested one), or 0 when the output is open already or the
+// arguments are bad.
+int host_audio_open(int rate, int buffer_frames, HostAudioFn fn, void* arg);
+// Stops the source (renders what is due first, when pumped); it is never
+// called after this returns.
+void host_audio_close();
+bool host_audio_is_open();
+// True while a device pulls the output (the SDL host with a sound card).
+bool host_audio_has_device();
+// Renders the frames due by host time now when no device pulls the output.
+void host_audio_pump();
+// Tests: keep every frame rendered from now on (interleaved left, right),
+// and take what was kept.
+void host_audio_capture(bool on);
+std::vector<int16_t> host_audio_take();
+
+// ---- the game's thread ------------------------------------------------------
+// Functions called on the game's thread from host_idle and host_present, for
+// services whose news (a song that ended) must reach the game there and not
+// from an audio or timer thread. At most 8; a function is added once.
+using HostMainFn = void (*)();
+void host_add_main_hook(HostMainFn fn);
+void host_remove_main_hook(HostMainFn fn);
+void host_run_main_hooks();
 
 // ---- screen ---------------------------------------------------------------
 // One 8-bit screen with a 256-entry palette of 6-bit DAC values, as the PC had.
@@ -111,14 +147,31 @@ enum class HostPathUse { Read, Write };
 // components are refused. Returns false with a reason in *why.
 bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real,
                    std::string* why = nullptr);
-// fopen through host_map_path; null (errno ENOENT or EACCES) when refused.
+// What opening a file for reading found.
+enum class HostRead { Ok, Missing, Unreadable, TooLarge };
+// Opens a regular file for reading, never a folder, FIFO or device (so nothing
+// blocks on opening or reading it); its reads end at the size the file had when
+// it was opened. Null when it cannot: *status says whether the file is missing
+// or there but unreadable, *why says why in words ("Permission denied", "it is
+// a folder").
+FILE* host_open_read(const std::string& dos_name, HostRead* status = nullptr, std::string* why = nullptr);
+// Reads a whole file as host_open_read opens it; a file longer than max_bytes
+// gives TooLarge and no data.
+HostRead host_read_file(const std::string& dos_name, size_t max_bytes, std::string* data, std::string* why = nullptr);
+// fopen through host_map_path; reading ("r", "rb") goes through host_open_read.
+// Null (errno set) when refused.
 FILE* host_fopen(const std::string& dos_name, const char* mode);
 bool host_file_exists(const std::string& dos_name);
-// Writes a whole file through a temporary file beside it, renamed over the
-// target, so a crash never leaves half a file.
-bool host_write_file(const std::string& dos_name, const void* data, size_t size);
-// Keeps a file that failed to parse as NAME.bad (replacing an older .bad).
-bool host_keep_bad(const std::string& dos_name);
+// Writes a whole file through a temporary file beside it (NAME.tmpPID), renamed
+// over the target, so a crash never leaves half a file. False with the reason
+// in *why when it cannot be written; the target is then as it was.
+bool host_write_file(const std::string& dos_name, const void* data, size_t size, std::string* why = nullptr);
+// Keeps a copy of a file that failed to parse as NAME.bad (replacing an older
+// .bad); the file itself stays where it is until a new one is renamed over it.
+bool host_keep_bad(const std::string& dos_name, std::string* why = nullptr);
+// Removes the temporary files (NAME.tmpPID, NAME.bad.tmpPID) that writers of
+// NAME killed before they finished left behind; the number removed.
+int host_remove_stale_temps(const std::string& dos_name);
 
 // ---- state hashes ---------------------------------------------------------
 // Appends a line to the file VARNO_HASH names (a real path, truncated at the

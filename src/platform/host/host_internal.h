@@ -19,6 +19,10 @@ public:
     virtual void present(const HostScreen& screen) = 0;
     virtual HostJoystick joystick() = 0;
     virtual void timers_changed() {}
+    // The machine's audio device, pulling through host_audio_render; false
+    // when there is none (the output is then pumped in host time).
+    virtual bool audio_device_open(int /*rate*/, int /*buffer_frames*/) { return false; }
+    virtual void audio_device_close() {}
 };
 
 std::unique_ptr<HostBackend> host_make_sdl();
@@ -38,3 +42,13 @@ void host_release_all_keys();                         // focus loss
 void host_timers_fire_until(uint64_t now_us, void (*set_now)(uint64_t));
 // Earliest due time of any timer, or UINT64_MAX.
 uint64_t host_timers_next_due();
+
+// Renders count frames from the open output's source into frames (silence
+// when none), with the capture and the VARNO_AUDIO file: the device callback
+// calls it.
+void host_audio_render(int16_t* frames, int count);
+// The backend's device, for audio.cpp.
+bool host_audio_device_open(int rate, int buffer_frames);
+void host_audio_device_close();
+// Closes the output and finishes the VARNO_AUDIO file: host_close calls it.
+void host_audio_shutdown();

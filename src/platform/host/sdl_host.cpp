@@ -50,6 +50,7 @@ public:
     }
 
     void close() override {
+        audio_device_close();
         {
             std::lock_guard lock(wake_lock_);
             running_ = false;
@@ -131,6 +132,38 @@ public:
 
     void timers_changed() override { wake_.notify_all(); }
 
+    // The sound card, when the machine has one; SDL converts our 16-bit
+    // stereo frames to whatever the card takes.
+    bool audio_device_open(int rate, int buffer_frames) override {
+        if (audio_ != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        SDL_AudioSpec want{};
+        want.freq = rate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        int samples = 64;
+        while (samples < buffer_frames) samples *= 2;
+        want.samples = static_cast<Uint16>(samples);
+        want.callback = [](void*, Uint8* stream, int bytes) {
+            host_audio_render(reinterpret_cast<int16_t*>(stream), bytes / 4);
+        };
+        SDL_AudioSpec have{};
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        SDL_PauseAudioDevice(audio_, 0);
+        return true;
+    }
+
+    void audio_device_close() override {
+        if (audio_ == 0) return;
+        SDL_CloseAudioDevice(audio_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_ = 0;
+    }
+
 private:
     void pump() {
         SDL_Event e;
@@ -184,6 +217,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
     int tex_w_ = 0, tex_h_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::thread timer_thread_;

@@ -261,8 +261,9 @@ bool image_read_file(const char* name, Image* out, std::string* found) {
         }
     }
     if (path.empty()) return rw_error_set_details(RW_ERR_NOT_FOUND, 0, name), false;
-    FILE* f = host_fopen(path, "rb");
-    if (!f) return rw_error_set_details(RW_ERR_CANNOT_OPEN, 0, path.c_str()), false;
+    std::string why;
+    FILE* f = host_open_read(path, nullptr, &why);
+    if (!f) return rw_error_set_details(RW_ERR_CANNOT_OPEN, 0, (path + ": " + why).c_str()), false;
     std::vector<uint8_t> bytes;
     bool ok = true;
     try {
