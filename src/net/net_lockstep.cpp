@@ -116,7 +116,13 @@ int net_load_arena_levels(NetGame* net, Game*, Level** list) {
         err_message_screen(6, nullptr, -1);
         return 0;
     }
-    const long number = std::strtol(text, nullptr, 10);
+    // The world number; after it the mapping may name the level's song and
+    // sample bank, so that a network match has its music as the game's own
+    // levels do.
+    char* rest = nullptr;
+    const long number = std::strtol(text, &rest, 10);
+    char song[LEVEL_NAME_CHARS + 1] = "", bank[LEVEL_NAME_CHARS + 1] = "";
+    std::sscanf(rest, "%50s %50s", song, bank);
     res_release(name);
     WorldEntry* entry = number >= 0 && number < 100 ? game_new_arena_world(static_cast<int>(number), 0, 0) : nullptr;
     if (!entry) {
@@ -129,6 +135,8 @@ int net_load_arena_levels(NetGame* net, Game*, Level** list) {
         err_message_screen(8, nullptr, -1);
         return 0;
     }
+    std::strcpy(level->song, song);
+    std::strcpy(level->sample_bank, bank);
     list[0] = level;
     list[1] = list[2] = nullptr;
     return 1;

@@ -14,7 +14,7 @@ port_base=$((20000 + ($$ % 2000) * 16))
 # net_play RUN N [varno-netrun options...]: N nodes in $work/RUN/1..N, node i
 # playing the input $work/inI.txt when there is one; each writes its state
 # hashes to hash.txt and its datagrams to net.log. Every node must end with
-# 0 and log only the missing sound device.
+# 0 and log no error.
 net_play() {
     local run=$1 n=$2
     shift 2
@@ -42,10 +42,13 @@ net_start() {
         local dir="$work/$run/$i"
         mkdir -p "$dir"
         cp -r "$game"/. "$dir"
+        # Effects on, music off: synthesizing eight nodes' music takes more
+        # time than the match, and the lockstep does not depend on it.
+        echo "1 220 5 1 0 330 1 44100 0" >"$dir/sndcfg.cfg"
         local env=(VARNO_HOST=headless VARNO_TIME_LIMIT=900 VARNO_HASH="$dir/hash.txt" VARNO_NETLOG="$dir/net.log")
         [ -f "$work/in$i.txt" ] && env+=(VARNO_INPUT="$work/in$i.txt")
         (cd "$dir" && exec env "${env[@]}" "$netrun" --node "$i" --peers "$peers" --name "Node$i" \
-            --connect-timeout 60 --peer-timeout 1500 "$@" >out.txt 2>err.txt) &
+            --connect-timeout 60 "$@" >out.txt 2>err.txt) &
         pids+=($!)
     done
 }
@@ -59,9 +62,8 @@ net_wait() {
     [ $ok -eq 0 ] || return 1
     for i in $(seq 1 "$n"); do
         local log
-        log=$(cat "$work/$run/$i/Disp_Err.err")
-        [ "$log" = "Error in Sound: No sound device is available; the game plays without sound." ] ||
-            fail "run $run node $i: unexpected error log: $log"
+        log=$(cat "$work/$run/$i/Disp_Err.err" 2>/dev/null || true)
+        [ -z "$log" ] || fail "run $run node $i: unexpected error log: $log"
     done
 }
 
