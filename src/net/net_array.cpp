@@ -2,6 +2,7 @@
 #include "net/net_array.h"
 
 #include "core/mem.h"
+#include "platform/host/host.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -126,6 +127,8 @@ void net_static_init() {
     g_static_done = true;
     net_log_construct(&g_net_log);
     net_log_construct(&g_ai_log);
+    // A person debugging a network game can give the network log a file.
+    if (const char* path = host_setting("VARNO_NETDEBUG")) g_net_log.file = std::fopen(path, "w");
     std::atexit([] {
         net_log_destroy(&g_net_log);
         net_log_destroy(&g_ai_log);

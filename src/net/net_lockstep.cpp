@@ -24,6 +24,7 @@
 #include "net/net_packet.h"
 #include "platform/kit3d/rw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -388,18 +389,20 @@ uint8_t net_step(NetGame* net) {
     }
     // The frame advances once every human in the arena has reached it; until
     // then the machine waits for the missing packets, at most until its own
-    // Position is due again.
-    for (bool waited = false;;) {
+    // Position is due again, looking at the early packets (and asking for
+    // what they show missing) twice a frame.
+    for (;;) {
         if (net_all_frames_in(net)) {
             advance(net, world);
             break;
         }
         net_hold_world(net);
         const NetPlayerSlot* own = net_own_record(net);
-        if (waited || (own && own->state == NET_STATE_ARENA && own->last_frame < net->frame)) break;
-        const double left = net->hold_time + kResendSeconds - net_now();
-        net_poll(net, static_cast<float>(left > 0.011 ? left : 0.011), nullptr);
-        waited = true;
+        if (own && own->state == NET_STATE_ARENA && own->last_frame < net->frame) break;
+        const double now = net_now();
+        const double left = net->hold_time + kResendSeconds - now;
+        if (!clock_is_started() || left <= 0.0 || now < net->hold_time) break;
+        net_poll(net, static_cast<float>(std::min(left, kRequestSeconds)), nullptr);
     }
     uint8_t code = net_check_match_end(net);
     if (code == RUN_GO_ON) code = world_step(world);
@@ -445,7 +448,13 @@ int net_apply_position(NetPlayerSlot* slot, NetGame* net, const uint8_t* p) {
             net_wake(net);
             return 1;
         }
-        ask_for(net, net->frame);
+        // A later frame of a player whose frame this machine still lacks
+        // shows that frame lost on the way: it is asked for at once. Any
+        // other machine a frame ahead is no sign of a loss until the frame
+        // has been waited for a while: the missing packets may be on their way.
+        const bool skipped = slot->last_frame < net->frame;
+        if (skipped || net_now() - net->open_time >= kRequestSeconds || net_now() < net->open_time)
+            ask_for(net, net->frame);
         NetLog* log = net_log_number(net_log_text(net_log_main(), "REQUEST: GOT A BIGGER FRAME: "), f);
         net_log_text(net_log_number(net_log_text(log, " .. m_n3dFrames = "), net->frame), ".\n");
         return 1;

@@ -247,6 +247,46 @@ int net_wake(NetGame* net) {
     return 1;
 }
 
+namespace {
+
+// One received packet to its handler: sizes and identity checked first.
+void dispatch(NetGame* net, const uint8_t* packet, int16_t length, int16_t* last_kind) {
+    if (length < 1) {
+        if (NetComm* comm = net_comm()) comm->size_errors += 1;
+        return;
+    }
+    const uint8_t kind = net_packet_kind(packet);
+    if (kind >= NET_KIND_COUNT) return;  // skipped without counting
+    const NetPacketKind& row = net_packet_table[kind];
+    if (row.size != 0 && row.size != length) {
+        if (NetComm* comm = net_comm()) comm->size_errors += 1;
+        return;
+    }
+    if (!allowed(net, packet, length)) return;
+    row.handler(net, net->link, packet, length);
+    net->link->last_receive = net_now();
+    if (last_kind) *last_kind = kind;
+}
+
+// The early packets get their turn once in a poll, newest first: those still
+// ahead queue themselves again, and that alone does not end the poll (handed
+// out one at a time, a packet queued again on top would hide the older ones
+// beneath it for ever).
+void replay_future(NetGame* net, int16_t* last_kind) {
+    const int n = net->future_count;
+    uint8_t packets[NET_FUTURE_PACKETS][NET_PACKET_MAX];
+    int16_t lengths[NET_FUTURE_PACKETS];
+    std::memcpy(packets, net->future, sizeof packets);
+    std::memcpy(lengths, net->future_length, sizeof lengths);
+    net->future_count = 0;
+    const int32_t wake = net->wake;
+    net->link->last_source = -1;  // checked when they first came
+    for (int i = n - 1; i >= 0; --i) dispatch(net, packets[i], lengths[i], last_kind);
+    if (net->future_count == n) net->wake = wake;
+}
+
+}  // namespace
+
 int net_poll(NetGame* net, float timeout, int16_t* last_kind) {
     if (!net->link) return 0;
     // A handler that polls again finds this poll running: nothing more happens.
@@ -256,6 +296,7 @@ int net_poll(NetGame* net, float timeout, int16_t* last_kind) {
     if (!clock_is_started()) timeout = 0.0f;
     const double start = net_now();
     int result = 1;
+    bool replayed = false;
     for (;;) {
         if (timeout != 0.0f) {
             clock_idle();
@@ -273,34 +314,17 @@ int net_poll(NetGame* net, float timeout, int16_t* last_kind) {
         uint8_t* got = nullptr;
         int16_t length = 0;
         bool found = false;
-        // The handler gets its own copy: sending or polling again from inside
-        // it reuses the link's buffer.
-        uint8_t packet[256];
         if (net_link_receive(net->link, &got, &length) == 0) {
             found = true;
             if (NetComm* comm = net_comm()) comm->received_count += 1;
+            // The handler gets its own copy: sending or polling again from
+            // inside it reuses the link's buffer.
+            uint8_t packet[256];
             std::memcpy(packet, got, static_cast<size_t>(length));
-        } else if (net->future_count > 0) {
-            found = true;
-            net->future_count -= 1;
-            length = net->future_length[net->future_count];
-            std::memcpy(packet, net->future[net->future_count], static_cast<size_t>(length));
-            net->link->last_source = -1;  // checked when it first came
-        }
-        if (found) {
-            const uint8_t kind = length > 0 ? net_packet_kind(packet) : 0;
-            if (length < 1) {
-                if (NetComm* comm = net_comm()) comm->size_errors += 1;
-            } else if (kind < NET_KIND_COUNT) {
-                const NetPacketKind& row = net_packet_table[kind];
-                if (row.size != 0 && row.size != length) {
-                    if (NetComm* comm = net_comm()) comm->size_errors += 1;
-                } else if (allowed(net, packet, length)) {
-                    row.handler(net, net->link, packet, length);
-                    net->link->last_receive = net_now();
-                    if (last_kind) *last_kind = kind;
-                }
-            }
+            dispatch(net, packet, length, last_kind);
+        } else if (!replayed && net->future_count > 0) {
+            found = replayed = true;
+            replay_future(net, last_kind);
         }
         if (timeout == 0.0f && !found) break;
     }

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 struct NetDriver::Pending {
     double due;
@@ -25,8 +24,10 @@ namespace {
 
 NetDriver* g_current = nullptr;
 
-// How long a headless node's receive that finds nothing waits for real.
-constexpr int kHeadlessWaitUs = 250;
+// How long a headless node's receive that finds nothing waits for real: the
+// millisecond its clock moves on while it waits, so that its waits (and the
+// time-outs of the game's resends) take as long as a real machine's.
+constexpr int kHeadlessWaitMs = 1;
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void put16(uint8_t* p, int v) {
@@ -259,11 +260,12 @@ bool NetDriver::receive(int* node, uint8_t* payload, int* length) {
             return true;
         }
         // A headless game's clock moves only while it waits: when nothing has
-        // come, the wait takes a moment of real time, so that a waiting node
-        // does not race through its time-outs before its peers can answer.
+        // come, the wait takes real time (it ends early when a datagram
+        // arrives), so that a waiting node does not race through its
+        // time-outs before its peers can answer.
         if (attempt == 0 && host_is_headless()) {
             const double before = seconds();
-            std::this_thread::sleep_for(std::chrono::microseconds(kHeadlessWaitUs));
+            pump(kHeadlessWaitMs);
             stats_.wait_seconds += seconds() - before;
         } else {
             break;
