@@ -100,6 +100,15 @@ int slot_in_team(const Player* p) {
     return -1;
 }
 
+// An early packet of that sender for that frame is in the queue already.
+bool waiting_for(const NetGame* net, int sender, int32_t frame) {
+    for (int i = 0; i < net->future_count; ++i)
+        if (net->future_length[i] == NET_POSITION_BYTES && net_packet_kind(net->future[i]) == NET_POSITION &&
+            net_packet_sender(net->future[i]) == sender && net_position_frame(net->future[i]) == frame)
+            return true;
+    return false;
+}
+
 // The sender of a packet is the host (the highest human id of the slots).
 bool from_host(NetGame* net, int sender) { return sender == net_host_id(net); }
 
@@ -424,6 +433,9 @@ int net_send_position(NetPlayerSlot* slot, NetGame* net) {
         net_send(net, stored, length, 0, 1);
         return 1;
     }
+    // The frame before goes again ahead of this one: whoever lost it has it
+    // a frame later without asking for it (everybody else ignores it).
+    if (net_find_stored(net, &stored, &length, net->frame - 1)) net_send(net, stored, length, 0, 1);
     uint8_t p[NET_POSITION_BYTES];
     net_packet_begin(p, sizeof p, NET_POSITION, slot->id);
     net_position_set_controls(p, cycle, net_req_eliminate, net_req_power, net_fire, net_magnet);
@@ -452,7 +464,7 @@ int net_apply_position(NetPlayerSlot* slot, NetGame* net, const uint8_t* p) {
         // shows that frame lost on the way: it is asked for at once. Any
         // other machine a frame ahead is no sign of a loss until the frame
         // has been waited for a while: the missing packets may be on their way.
-        const bool skipped = slot->last_frame < net->frame;
+        const bool skipped = slot->last_frame < net->frame && !waiting_for(net, net_packet_sender(p), net->frame);
         if (skipped || net_now() - net->open_time >= kRequestSeconds || net_now() < net->open_time)
             ask_for(net, net->frame);
         NetLog* log = net_log_number(net_log_text(net_log_main(), "REQUEST: GOT A BIGGER FRAME: "), f);
