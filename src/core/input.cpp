@@ -322,6 +322,9 @@ uint8_t exit_level(World3D* world, Player* p) {
         snd_stop_all();
         if (!world_decided) world_begin_quit(world);
     }
+    // In a network game the local player leaves the match instead: its cycle
+    // taken out here would leave the other machines' worlds at other frames.
+    if (is_local(p) && net_give_up()) return RUN_GO_ON;
     Team* team = p->team;
     int active_mates = 0;
     for (uint32_t i = 0; team && i < team->player_count; ++i) {

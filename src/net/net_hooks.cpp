@@ -124,6 +124,15 @@ int net_send_pause(int flag) {
     return 1;
 }
 
+int net_give_up() {
+    NetGame* net = net_game();
+    if (!net) return 0;
+    uint8_t p[NET_PLAYER_STATE_BYTES];
+    net_make_player_state(p, net->own_id, NET_LEFT, net->own_id, nullptr, 0);
+    net_send(net, p, sizeof p, 1, 1);
+    return 1;
+}
+
 int net_level_end() {
     if (!net_game()) return 0;
     net_end_match(net_game());

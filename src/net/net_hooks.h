@@ -31,6 +31,9 @@ int net_key_input(const KeyName* row);
 // Whether the map view may give way to the follow view: 1 without a network game.
 int net_automap_allowed();
 int net_send_pause(int flag);
+// The local player gives up the level in a network game: it leaves the match
+// (the others see it leave the action). 0 without a network game.
+int net_give_up();
 int net_level_end();
 // 2 without a network game: the caller goes on.
 int net_cycle_out(Player* player);

@@ -302,3 +302,18 @@ TEST_F(NetLockstep, ThePresenceOfTheFirstFrameIsAnnouncedAgainWithItsResends) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetLockstep, GivingUpLeavesTheMatchAndKeepsTheCycleInEveryWorld) {
+    net->frame_open = 1;
+    input_perform_action(world, &players[0], ACT_EXIT_LEVEL, DEV_KEYBOARD, 1.0, nullptr);
+    EXPECT_EQ(players[0].active, 1);  // the other machines would lose it at another frame
+    EXPECT_EQ(teams[0].active, 1);
+    EXPECT_EQ(world->transition, 1);  // this machine leaves the match
+    const auto states = link->sent_of(NET_PLAYER_STATE);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(net_get16(states[0].data() + 1), NET_LEFT);
+}
+
+}  // namespace
