@@ -444,6 +444,9 @@ int net_send_position(NetPlayerSlot* slot, NetGame* net) {
     net_position_set_aim(p, cycle->weapon);
     net_req_eliminate = net_req_power = 0;
     p[11] = net_position_checksum(p);
+    // Twice, as the presence is announced: one copy lost alone costs nobody a
+    // wait, and every machine ignores the second.
+    net_send(net, p, sizeof p, 0, 1);
     net_send(net, p, sizeof p, 0, 1);
     net_apply_position(slot, net, p);
     net_store_sent(net, p, sizeof p, net->frame);

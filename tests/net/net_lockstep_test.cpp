@@ -133,7 +133,8 @@ TEST_F(NetLockstep, ALocalJumpTravelsAsItsRequestAlone) {
     EXPECT_EQ(players[0].jump_dz, 0.0);  // the others could not add it
     ASSERT_EQ(net_send_position(&slot(0, 0), net), 1);
     const auto sent = link->sent_of(NET_POSITION);
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);  // a new frame goes out twice
+    EXPECT_EQ(sent[0], sent[1]);
     EXPECT_TRUE(sent[0][5] & NET_FLAG_JUMP);
 }
 
@@ -153,7 +154,7 @@ TEST_F(NetLockstep, ARequestForAFrameNoLongerKeptMakesThisMachineLeave) {
     net_request_set_frame(ask.data(), 3);
     arrive(ask);
     poll();
-    ASSERT_EQ(link->sent_of(NET_POSITION).size(), 1u);  // a kept frame goes again
+    ASSERT_EQ(link->sent_of(NET_POSITION).size(), 1u);  // a kept frame goes again, once
     EXPECT_EQ(net_position_frame(link->sent_of(NET_POSITION)[0].data()), 3);
     // Frame 7 is not sent yet: it goes when this machine gets there.
     net_request_set_frame(ask.data(), 7);
@@ -243,7 +244,7 @@ TEST_F(NetLockstep, TheRateOfTenFramesInNoTimeIsTheTop) {
 
 TEST_F(NetLockstep, ATickSendsHoldsAndAdvancesWhenEveryFrameIsIn) {
     EXPECT_EQ(net_send_step(net), 1);
-    ASSERT_EQ(link->sent_of(NET_POSITION).size(), 1u);
+    ASSERT_EQ(link->sent_of(NET_POSITION).size(), 2u);
     EXPECT_EQ(slot(0, 0).last_frame, 5);
     EXPECT_EQ(net_step(net), RUN_GO_ON);
     EXPECT_EQ(world->net_hold, 1);
@@ -252,8 +253,8 @@ TEST_F(NetLockstep, ATickSendsHoldsAndAdvancesWhenEveryFrameIsIn) {
     EXPECT_EQ(net_send_step(net), 0);
     set_time(10.3);
     EXPECT_EQ(net_send_step(net), 1);  // but again after its resend time, as it went
-    ASSERT_EQ(link->sent_of(NET_POSITION).size(), 2u);
-    EXPECT_EQ(link->sent_of(NET_POSITION)[0], link->sent_of(NET_POSITION)[1]);
+    ASSERT_EQ(link->sent_of(NET_POSITION).size(), 3u);
+    EXPECT_EQ(link->sent_of(NET_POSITION)[0], link->sent_of(NET_POSITION)[2]);
     arrive(position(2, 5, 40.0));
     EXPECT_EQ(net_step(net), RUN_GO_ON);
     EXPECT_EQ(net->frame, 6);
@@ -268,7 +269,7 @@ TEST_F(NetLockstep, APausedMachineOpensNoNewFrame) {
     EXPECT_TRUE(link->sent_of(NET_POSITION).empty());
     world_paused = 0;
     EXPECT_EQ(net_send_step(net), 1);
-    EXPECT_EQ(link->sent_of(NET_POSITION).size(), 1u);
+    EXPECT_EQ(link->sent_of(NET_POSITION).size(), 2u);
 }
 
 TEST_F(NetLockstep, OnlyTheHostTakesTheComputerPlayersOut) {
@@ -314,6 +315,24 @@ TEST_F(NetLockstep, GivingUpLeavesTheMatchAndKeepsTheCycleInEveryWorld) {
     const auto states = link->sent_of(NET_PLAYER_STATE);
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(net_get16(states[0].data() + 1), NET_LEFT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetLockstep, ANewFrameGoesOutBehindTheOneBefore) {
+    slot(0, 0).last_frame = 4;
+    net->frame = 4;
+    net_send_position(&slot(0, 0), net);
+    net->frame = 5;
+    link->sent.clear();
+    net_send_position(&slot(0, 0), net);
+    const auto sent = link->sent_of(NET_POSITION);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(net_position_frame(sent[0].data()), 4);  // whoever lost frame 4 has it now
+    EXPECT_EQ(net_position_frame(sent[1].data()), 5);
+    EXPECT_EQ(sent[1], sent[2]);
 }
 
 }  // namespace
