@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -117,10 +118,9 @@ private:
     uint16_t selector_ = 0;
 };
 
-// A NetGame of its own, current while the test runs.
-class NetGameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// A NetGame on a FakeLink, current while it lives: player 1 is this machine.
+struct NetOwner {
+    NetOwner() {
         net = new (mem_get(sizeof(NetGame))) NetGame;
         net_game_construct(net);
         net->own_id = 1;
@@ -128,14 +128,13 @@ protected:
         net->link = link;
         net_set_current(net);
     }
-    void TearDown() override {
+    ~NetOwner() {
         net_set_current(nullptr);
         for (int i = 0; i < net->no_team.count; ++i) mem_free(net->no_team.items[i]);
         net_array_free(&net->no_team);
         delete link;
         mem_free(net);
     }
-
     NetPlayerSlot& slot(int t, int s) { return net->teams[t].slots[s]; }
     void put(int t, int s, int id, uint8_t kind, uint8_t state = NET_STATE_ARENA, const char* name = "Ann") {
         NetPlayerSlot& r = slot(t, s);
@@ -143,7 +142,7 @@ protected:
         r.kind = kind;
         r.state = state;
         r.last_frame = -1;
-        net_copy_name(r.name, name);
+        net_copy_name(r.name, kind == NET_KIND_BOT ? "--Bot--" : name);
     }
     void arrive(const Bytes& p) { link->incoming.push_back(p); }
     int16_t poll() {
@@ -156,19 +155,18 @@ protected:
     FakeLink* link = nullptr;
 };
 
+class NetGameTest : public ::testing::Test, protected NetOwner {};
+
 // The play fixture's match as a network match: cycle 0 is this machine's
 // player 1 (team 0), cycle 1 the remote player 2 (team 1).
 class NetWorld : public PlayWorld {
 protected:
     void SetUp() override {
         PlayWorld::SetUp();
-        net = new (mem_get(sizeof(NetGame))) NetGame;
-        net_game_construct(net);
-        net->own_id = 1;
-        link = new FakeLink;
-        net->link = link;
+        owner = std::make_unique<NetOwner>();
+        net = owner->net;
+        link = owner->link;
         net->game = &g_game;
-        net_set_current(net);
         array_ptr_init(&g_game.teams);
         for (Team& t : teams) array_ptr_append(&g_game.teams, &t);
         g_game.team_count = 2;
@@ -183,25 +181,14 @@ protected:
         net_fire = net_magnet = net_req_eliminate = net_req_power = 0;
     }
     void TearDown() override {
-        net_set_current(nullptr);
-        for (int i = 0; i < net->no_team.count; ++i) mem_free(net->no_team.items[i]);
-        net_array_free(&net->no_team);
-        delete link;
-        mem_free(net);
+        owner.reset();
         array_ptr_free(&g_game.teams);
         g_game.team_count = 0;
         PlayWorld::TearDown();
     }
 
-    NetPlayerSlot& slot(int t, int s) { return net->teams[t].slots[s]; }
-    void put(int t, int s, int id, uint8_t kind, uint8_t state = NET_STATE_ARENA) {
-        NetPlayerSlot& r = slot(t, s);
-        r.id = static_cast<int16_t>(id);
-        r.kind = kind;
-        r.state = state;
-        r.last_frame = -1;
-        net_copy_name(r.name, kind == NET_KIND_BOT ? "--Bot--" : "Ann");
-    }
+    NetPlayerSlot& slot(int t, int s) { return owner->slot(t, s); }
+    void put(int t, int s, int id, uint8_t kind, uint8_t state = NET_STATE_ARENA) { owner->put(t, s, id, kind, state); }
     // A Position of player `id` for a frame with the given speed and turn rate.
     static Bytes position(int id, int32_t frame, double speed = 0.0, double turn = 0.0, uint8_t flags = 0) {
         Bytes p(NET_POSITION_BYTES);
@@ -215,9 +202,10 @@ protected:
         p[11] = net_position_checksum(p.data());
         return p;
     }
-    void arrive(const Bytes& p) { link->incoming.push_back(p); }
-    void poll() { net_poll(net, 0.0f, nullptr); }
+    void arrive(const Bytes& p) { owner->arrive(p); }
+    void poll() { owner->poll(); }
 
+    std::unique_ptr<NetOwner> owner;
     NetGame* net = nullptr;
     FakeLink* link = nullptr;
 };
