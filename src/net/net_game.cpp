@@ -33,9 +33,11 @@ constexpr int kFirstBotId = 16;
 
 void refuse(const std::string& why) { err_log("Network", why.c_str()); }
 
-// The PC memory at a pseudo-address, or null.
+// The PC memory at a pseudo-address, or null. A driver places its record and
+// its block on a paragraph: an address out of line with their fields is none
+// of a driver's.
 uint8_t* memory_at(long long address, uint32_t size) {
-    if (address < 0 || address > 0xFFFFFFFFll) return nullptr;
+    if (address < 0 || address > 0xFFFFFFFFll || (address & 3) != 0) return nullptr;
     return pc_mem(static_cast<uint32_t>(address), size);
 }
 
