@@ -137,8 +137,8 @@ struct NetGame {
     int16_t future_count;
     int32_t wake;
     int32_t in_poll;
-    // Pacing and the mended handshake: when the current frame opened, and
-    // when the own presence was last announced.
+    // Pacing and the mended handshake: the beat the current frame opened on,
+    // and when the own presence was last announced.
     double open_time;
     double ready_time;
     // The frame last asked for again, and when.

@@ -352,10 +352,13 @@ int net_send_step(NetGame* net) {
 
 namespace {
 
-// Frames open no sooner than one frame's time after the last one opened.
+// Frames open on a beat of one frame's time, so that a match runs at the
+// game's speed however fast the machines are: a frame waits for its beat; a
+// frame that missed it by a whole frame or more starts the beat anew.
 void pace(NetGame* net) {
-    while (clock_is_started() && net_now() - net->open_time < NET_FRAME_SECONDS && net_now() >= net->open_time)
-        clock_idle();
+    const double beat = net->open_time + NET_FRAME_SECONDS;
+    while (clock_is_started() && net_now() < beat && net_now() >= net->open_time) clock_idle();
+    net->open_time = net_now() - beat < NET_FRAME_SECONDS ? beat : net_now();
 }
 
 void advance(NetGame* net, World3D* world) {
@@ -369,7 +372,6 @@ void advance(NetGame* net, World3D* world) {
     pace(net);
     net_log_ai(net);
     net->frame += 1;
-    net->open_time = net_now();
     net_release_world(net);
     net->frame_open = 1;
     world->dt = NET_FRAME_SECONDS;

@@ -223,6 +223,11 @@ void NetDriver::pump(int wait_ms) {
 }
 
 void NetDriver::send_to(int node, const uint8_t* payload, int length) {
+    queue_send(node, payload, length);
+    if (transport_) transport_->flush();
+}
+
+void NetDriver::queue_send(int node, const uint8_t* payload, int length) {
     if (!transport_ || length < 1 || length > netcomm::kPacketMax || node == config_.node) return;
     uint8_t datagram[NETDRIVER_HEADER_BYTES + netcomm::kPacketMax];
     for (int i = 0; i < 4; ++i) datagram[i] = static_cast<uint8_t>(config_.session >> (8 * i));
@@ -230,7 +235,6 @@ void NetDriver::send_to(int node, const uint8_t* payload, int length) {
     datagram[5] = static_cast<uint8_t>(length);
     std::memcpy(datagram + NETDRIVER_HEADER_BYTES, payload, static_cast<size_t>(length));
     transport_->send(node, datagram, NETDRIVER_HEADER_BYTES + length);
-    transport_->flush();
     ++stats_.sent;
     stats_.sent_bytes += NETDRIVER_HEADER_BYTES + length;
     log("send", node, payload, length);
@@ -238,7 +242,8 @@ void NetDriver::send_to(int node, const uint8_t* payload, int length) {
 
 void NetDriver::send_to_all(const uint8_t* payload, int length) {
     for (int node = 1; node <= node_count(); ++node)
-        if (node != config_.node) send_to(node, payload, length);
+        if (node != config_.node) queue_send(node, payload, length);
+    if (transport_) transport_->flush();  // one flush sends them all
 }
 
 bool NetDriver::receive(int* node, uint8_t* payload, int* length) {

@@ -125,6 +125,7 @@ public:
 
 private:
     struct Pending;
+    void queue_send(int node, const uint8_t* payload, int length);
     void log(const char* direction, int node, const uint8_t* payload, int length);
     void refuse(int from, const char* why, const uint8_t* bytes, int size);
     void serve_record(uint8_t* comm);
