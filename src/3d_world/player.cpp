@@ -241,10 +241,11 @@ int player_select_local(Game* game, int team_index, int slot) {
     local_player = p;
     p->control = CONTROL_LOCAL;
     show_body(p, RW_HIDDEN);
-    // A network game keeps every computer player on the network script: the
-    // local team's own script would drive its cycles on this machine only.
-    for (uint32_t j = 0; j < team->player_count && !net_game(); ++j)
-        if (Player* mate = team_player(team, j)) std::strcpy(mate->ai_script, team->ai_script_mates);
+    // The local team plays the team-mates' script, unless every machine of a
+    // network game must run the same script for each cycle.
+    if (!net_game())
+        for (uint32_t j = 0; j < team->player_count; ++j)
+            if (Player* mate = team_player(team, j)) std::strcpy(mate->ai_script, team->ai_script_mates);
     if (g_options.direct_steering) p->direct_steer = 1;
     return 0;
 }

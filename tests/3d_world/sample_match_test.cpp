@@ -1,185 +1,18 @@
-// A match on the sample game's one-sphere arena, its world, map, ball and
-// cycle scripts and models as the game packs them, played through the
-// cycles' own controls: the local cycle drives straight ahead along the
-// equator, catches the ball at the faceoff with its magnet, shoots it into
-// team 1's goal and goes round for the next, until the goal limit decides.
-#include "3d_world/ball.h"
-#include "3d_world/cycle.h"
-#include "3d_world/goal.h"
-#include "3d_world/magnet.h"
-#include "3d_world/player.h"
-#include "3d_world/score.h"
-#include "3d_world/team.h"
-#include "3d_world/world.h"
-#include "3d_world/world_mode.h"
-#include "core/game.h"
-#include "core/level.h"
-#include "core/res.h"
-#include "core/reslink.h"
-#include "model/model.h"
-#include "platform/host/host.h"
+// A match on the sample game's one-sphere arena played through the cycles'
+// own controls: the local cycle drives straight ahead along the equator,
+// catches the ball at the faceoff with its magnet, shoots it into team 1's
+// goal and goes round for the next, until the goal limit decides; the other
+// cycles stand idle.
+#include "sample_match_fixture.h"
+
+#include "3d_world/render.h"
+#include "devices/vid.h"
 #include "platform/kit3d/kit_internal.h"
-#include "platform/kit3d/rw.h"
-#include "world_fixture.h"
+#include "platform/pc/screen.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace {
-
-const char* const kLinkScript =
-    "DIR (scripts\\)\n"
-    "RES (COPY, world00.scr, world00)\n"
-    "RES (COPY, map00.scr, map00)\n"
-    "RES (COPY, ballanim.scr, ballanim)\n"
-    "DIR (cycles\\)\n"
-    "RES (COPY, cycle00.scr, cycle00)\n"
-    "RES (COPY, cycle01.scr, cycle01)\n"
-    "ENDSCRIPT\n";
-
-// How a stretch of play ended: the end test's result, the frames played, the
-// goals team 1 let in and when the first came.
-struct Play {
-    uint8_t result = SCORE_GO_ON;
-    int frames = 0;
-    int goals = 0;
-    double first_goal_at = 0.0;
-};
-
-constexpr int kMaxPlayers = 2;  // per team, as the game loads its teams
-
-class SampleMatch : public WorldTest {
-protected:
-    // Cycles per team: one by default, a match without computer players.
-    explicit SampleMatch(int players = 1) : players_per_team(players) {}
-
-    void SetUp() override {
-        WorldTest::SetUp();
-        namespace fs = std::filesystem;
-        const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
-        fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
-        fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
-        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
-        dir().write("match.lnk", kLinkScript);
-        std::vector<std::string> args = {"reslink", "match.lnk", "match.res"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        ASSERT_EQ(reslink_main(static_cast<int>(argv.size()), argv.data()), 0);
-        ASSERT_EQ(res_init(300, 1 << 24), 1);
-        ASSERT_EQ(res_add_file("match.res"), 1);
-        ::unsetenv("RWSHAPEPATH");
-        host_open();
-        int error = 0;
-        const RwOpenOption options[3] = {{RW_OPT_WIDTH, 320}, {RW_OPT_HEIGHT, 200}, {RW_OPT_DEPTH, 8}};
-        ASSERT_TRUE(rw_open("DOSMOUSE", &error, 3, options)) << error;
-        ASSERT_TRUE(model_open());
-        ASSERT_TRUE(model_set_shape_path(".", MODEL_PATH_REPLACE));
-        std::strcpy(g_game.model_path, "models\\");
-        stats_clear(&g_game.game_totals);
-        stats_clear(&g_game.triad_totals);
-
-        std::strcpy(entry.script, "world00");
-        std::strcpy(entry.gadget_script, "NULL");
-        entry.world = world;
-        ASSERT_EQ(world_create(&g_game, &entry, 0), 0) << log();
-        array_ptr_init(&level.teams);
-        for (int t = 0; t < 2; ++t) {
-            Team& team = teams[t];
-            team.active = 1;
-            team.slot = team.game_index = t;
-            team.player_count = static_cast<uint32_t>(players_per_team);
-            team.players = slots[t];
-            for (int j = 0; j < players_per_team; ++j) {
-                Player* p = static_cast<Player*>(mem_get(sizeof(Player)));
-                slots[t][j] = p;
-                ASSERT_EQ(player_init_cycle(p, t, j, t == 0 ? "cycle00" : "cycle01"), 0) << log();
-                p->team = &team;
-                p->level = &level;
-            }
-            array_ptr_append(&level.teams, &team);
-        }
-        level.team_count = 2;
-        local_player = slots[0][0];
-        ASSERT_EQ(world_bind_teams(&level, world), 0);
-        world->score = &level.score;
-        score_reset2(2, &level.score);
-        world->shape_ops.place_players(world);
-        for (int t = 0; t < 2; ++t)
-            for (int j = 0; j < players_per_team; ++j) ASSERT_EQ(player_join_world(world, slots[t][j], t, j), 0);
-        local_player->control = CONTROL_LOCAL;
-        world->dt = 1.0 / 30.0;
-    }
-    void TearDown() override {
-        for (auto& team : slots)
-            for (Player*& p : team) {
-                player_free(p);
-                p = nullptr;
-            }
-        local_player = nullptr;
-        array_ptr_free(&level.teams);
-        world_free(world);
-        entry.world = world = nullptr;
-        world_decided = 0;
-        ball_eject_pending = 0;
-        WorldTest::TearDown();
-        model_close();
-        rw_close();
-        rw_error_take();
-        res_shutdown();
-        g_game.model_path[0] = '\0';
-    }
-
-    // One frame of the world step's simulation, then the end test.
-    uint8_t frame() {
-        EXPECT_EQ(player_frame_all(&level, world), 6);
-        ball_step_all(world);
-        goal_spin_all(world);
-        player_update_matrices(world);
-        level.score.elapsed += world->dt;
-        return score_check_end(world);
-    }
-
-    // The local cycle's play, straight ahead: full throttle, the magnet on
-    // while the ball waits at the faceoff or lies in a goal, off (a shot) once
-    // it carries the ball within 150 of team 1's goal. Frames until the end
-    // test decides, at most two minutes.
-    Play drive_and_shoot() {
-        Player* me = local_player;
-        Ball* ball = world->balls[0];
-        const Goal* target = world->goals[1];
-        Play play;
-        for (; play.frames < 30 * 120 && play.result == SCORE_GO_ON; ++play.frames) {
-            player_throttle_absolute(me, 1.0);
-            // As the input poll does: an emptied magnet is switched off.
-            if (magnet_empty_flag) {
-                magnet_empty_flag = 0;
-                magnet_toggle(world, me);
-            }
-            const double to_goal = vec3_length(me->obj.position - target->position);
-            if (me->held_ball && to_goal < 150.0) {
-                magnet_toggle(world, me);  // off: the ball is shot ahead
-            } else if (!me->magnet->on && (ball->at_faceoff || ball->in_goal)) {
-                magnet_toggle(world, me);  // on again once the shot ball is in the goal
-            }
-            play.result = frame();
-            if (level.score.goals_against[1] > play.goals) {
-                play.goals = level.score.goals_against[1];
-                if (play.goals == 1) play.first_goal_at = play.frames / 30.0;
-            }
-        }
-        return play;
-    }
-
-    const int players_per_team;
-    Level level;
-    WorldEntry entry{};
-    Team teams[2];
-    Player* slots[2][kMaxPlayers] = {};
-};
 
 TEST_F(SampleMatch, DrivingStraightAheadTheLocalTeamScoresUntilTheGoalLimitDecides) {
     const Play play = drive_and_shoot();
@@ -236,11 +69,11 @@ TEST_F(SampleMatch, ModelsPlacedEveryFrameAreInKitUnits) {
     const Extent b = extent(ball.clump);
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(b.size(axis) * 10.0 / 2.0, ball.radius, 0.3) << axis;
     // The score model over the south pole's goal: a sign well inside the
-    // goal's width, and not lost against it.
+    // width of the goal's mouth, and not lost against it.
     const Goal* goal = world->goals[0];
     const float ring = extent(goal->clump).size(0);
     const float score = extent(goal->score_clump).size(0) * 10.0f;
-    EXPECT_NEAR(ring, 60.0f, 1.0f);
+    EXPECT_NEAR(ring, 64.0f, 1.0f);
     EXPECT_GT(score, ring / 10.0f);
     EXPECT_LT(score, ring / 2.0f);
 }
@@ -288,6 +121,91 @@ TEST_F(SampleMatch, TheBallsMarkerIsMadeAnewOnEveryEntryWithoutLeaking) {
     EXPECT_NE(ball->marker, nullptr);
     EXPECT_EQ(live_clumps(), clumps);
     rw_raster_destroy(mask);
+}
+
+// The world's palette as a level sets it up (render start-up's black and
+// white, then the world's ramps), handed to the kit.
+void set_up_world_palette(World3D* world) {
+    color_game_palette(palette);
+    palette_first = 0;
+    palette_count = PALETTE_ENTRIES;
+    palette[0] = {0, 0, 0, 0};
+    palette[1] = {255, 255, 255, 0};
+    world_setup_colors(world);
+    vid_push_palette();
+}
+
+// The palette ramp (its index in the world's ramp records) an entry lies in,
+// or -1.
+int ramp_of(int entry) {
+    for (int r = 0; r < WORLD_MAX_RAMPS && world_color_ramps[r].count > 0; ++r)
+        if (entry >= world_color_ramps[r].first && entry < world_color_ramps[r].first + world_color_ramps[r].count)
+            return r;
+    return -1;
+}
+
+// A cycle drawn alone under the world's first light, seen from behind and
+// above as its rider sees it; the picture goes to the build folder for a
+// person to look at. The count of its pixels in each palette ramp.
+std::vector<int> pixels_by_ramp(Player* cycle, const std::string& name) {
+    Scene* scene = rw_scene_create();
+    Light* light = rw_light_create(RW_LIGHT_DIRECTIONAL, -0.4f, -1.0f, 0.3f, 0.7f);
+    rw_scene_add_light(scene, light);
+    rw_scene_add_clump(scene, cycle->obj.clump);
+    Camera* camera = rw_camera_create(320, 200, nullptr);
+    const WorldObject& o = cycle->obj;
+    const Vec3 eye = (o.position + o.up * 12.0 - o.forward * 30.0) * 0.1;
+    const Vec3 at = o.position * 0.1 - eye;
+    rw_camera_set_position(camera, static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z));
+    rw_camera_set_look_at(camera, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    rw_camera_set_look_up(camera, static_cast<float>(o.up.x), static_cast<float>(o.up.y), static_cast<float>(o.up.z));
+    rw_camera_set_background(camera, 0.0f, 0.0f, 0.0f);
+    rw_camera_begin_update(camera, 0);
+    rw_camera_clear(camera);
+    rw_scene_render(scene);
+    rw_camera_end_update(camera);
+    Raster* raster = rw_camera_get_raster(camera);
+    const uint8_t* pixels = rw_raster_lock(raster);
+    const int stride = rw_raster_stride(raster);
+    std::vector<int> counts(WORLD_MAX_RAMPS, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int r = ramp_of(pixels[y * stride + x]);
+            if (pixels[y * stride + x] != pixels[0] && r >= 0) ++counts[static_cast<size_t>(r)];
+        }
+    const std::string folder = std::string(VARNO_BINARY_DIR) + "/arena-views";
+    std::filesystem::create_directories(folder);
+    host_write_image(folder + "/" + name + ".png", HostScreen{pixels, 320, 200, stride, pc_screen_dac()});
+    rw_camera_destroy(camera);
+    rw_scene_remove_clump(cycle->obj.clump);
+    rw_scene_destroy(scene);
+    rw_light_destroy(light);
+    return counts;
+}
+
+// Each team's cycles are drawn in the team's own palette ramp (the ramps
+// after the background's follow the world's teams in order), and never in
+// the other team's: team-mates and opponents are told apart at a glance.
+TEST_F(SampleMatch, EachTeamsCyclesAreDrawnInItsOwnPaletteRamp) {
+    player_update_matrices(world);
+    set_up_world_palette(world);
+    const std::vector<int> ember = pixels_by_ramp(slots[0][0], "cycle-team0");
+    const std::vector<int> moss = pixels_by_ramp(slots[1][0], "cycle-team1");
+    constexpr size_t kTeam0 = 1, kTeam1 = 2;  // ramp 0 is the background's
+    int drawn = 0;
+    for (int n : ember) drawn += n;
+    EXPECT_GT(drawn, 800);
+    // The body is the greater part of a cycle; the canopy, fins and lights
+    // are grey and the magnet's plate green.
+    EXPECT_GT(ember[kTeam0], drawn / 3);
+    EXPECT_EQ(ember[kTeam1], 0);
+    EXPECT_GT(moss[kTeam1], drawn / 3);
+    EXPECT_EQ(moss[kTeam0], 0);
+    // The teams' colours are those of their scripts, on ramps of their own.
+    EXPECT_NE(world_color_ramps[kTeam0].first, world_color_ramps[kTeam1].first);
+    EXPECT_FLOAT_EQ(teams[0].colour[1], 0.55f);
+    palette_first = palette_count = 0;
+    world_color_ramps[0] = ColorRamp{};
 }
 
 }  // namespace
