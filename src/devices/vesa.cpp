@@ -338,6 +338,8 @@ void vesa_clear(uint8_t colour) {
     pc_screen_touch();
 }
 
+void vesa_show_frame() { pc_screen_present(); }
+
 void vesa_set_palette(const uint8_t* palette) {
     // No interrupt may come between an index and its three components.
     pc_disable_interrupts();

@@ -85,6 +85,9 @@ int32_t vesa_bytes_per_line();
 // rows of `stride` bytes to (dx, dy) of the screen, clipped to the mode.
 void vesa_blit(const uint8_t* src, int sx, int sy, int w, int h, int stride, int dx, int dy);
 void vesa_clear(uint8_t colour);
+// The screen holds a finished frame (the menus call it once a frame): the
+// window shows it now; the headless host counts it and writes it out.
+void vesa_show_frame();
 // Loads 256 entries of 6-bit red, green, blue.
 void vesa_set_palette(const uint8_t* palette);
 // The card's name, and how the current mode reaches the screen.

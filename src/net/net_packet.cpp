@@ -2,6 +2,7 @@
 // that manage players, the set-up and small settings.
 #include "net/net_packet.h"
 
+#include "2d_world/ui_mode.h"
 #include "3d_world/player.h"
 #include "3d_world/weapon.h"
 #include "3d_world/world.h"
@@ -491,7 +492,7 @@ int net_handle_game_setup(NetGame* net, NetLink*, const uint8_t* p, int16_t) {
         net_chat_add(net->chat, net, "Entering game, please wait...", net->own_id, 1, 0);
         net_chat_draw(net->chat, net);
         net_redraw_screen();
-        net_leave_for_play();
+        ui_leave();
     } else {
         net_cancel_start();
         err_message_screen(4, nullptr, -1);

@@ -26,7 +26,6 @@ const char* const net_arena_pictures[NET_ARENAS] = {
 namespace {
 
 bool g_customising = false;
-bool g_leave_requested = false;
 
 bool is_human(const NetPlayerSlot& s) { return s.kind == NET_KIND_LOCAL || s.kind == NET_KIND_REMOTE; }
 bool bot_or_nobody(const NetPlayerSlot& s) { return s.kind == NET_KIND_BOT || s.kind == NET_KIND_EMPTY; }
@@ -37,14 +36,6 @@ void send_small(NetGame* net, const uint8_t* packet, int local) { net_send(net, 
 
 int net_screen_is_open() { return 0; }
 int net_customising() { return g_customising ? 1 : 0; }
-
-void net_leave_for_play() { g_leave_requested = true; }
-
-int net_take_leave_request() {
-    const bool was = g_leave_requested;
-    g_leave_requested = false;
-    return was ? 1 : 0;
-}
 
 int net_fill_bots(NetGame* net) {
     for (NetTeam& team : net->teams)

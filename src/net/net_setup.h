@@ -31,10 +31,6 @@ int net_redraw_screen();
 int net_key_is_shifted(const KeyName* row);
 void net_cancel_start();
 int net_ensure_team_records(Game* game);
-// The match starts: the menus are left for play.
-void net_leave_for_play();
-// The 2D world takes the request of net_leave_for_play (once).
-int net_take_leave_request();
 // 1 while the set-up screen is open.
 int net_screen_is_open();
 // 1 after the player went from the set-up screen to the ordinary set-up screen.

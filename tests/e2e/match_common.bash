@@ -38,7 +38,7 @@ play() {
     cp -r "$game"/. "$work/$run"
     if [ -d "$work/extra" ]; then cp -r "$work/extra"/. "$work/$run"; fi
     if [ "${IDLE:-0}" = 1 ]; then idle_world "$work/$run"; fi
-    local env=(VARNO_HOST=headless VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
+    local env=(VARNO_HOST=headless VARNO_START=level VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
                VARNO_HASH="$work/$run/hash.txt" "${extra_env[@]}")
     if [ -n "$dump" ]; then
         mkdir -p "$work/$run/frames"
