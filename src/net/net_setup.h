@@ -7,8 +7,11 @@
 #include <cstdint>
 
 struct NetGame;
+struct NetPlayerSlot;
 struct KeyName;
 struct Game;
+struct Screen;
+struct Widget;
 
 constexpr int NET_ARENAS = 12;
 constexpr int NET_TEAM_CHOICES = 12;
@@ -35,3 +38,35 @@ int net_ensure_team_records(Game* game);
 int net_screen_is_open();
 // 1 after the player went from the set-up screen to the ordinary set-up screen.
 int net_customising();
+
+// The screen.
+int net_screen_attach(Screen* screen);
+int net_screen_detach(Screen* screen);
+// The digit that ends a widget's name (0 for another character), -1 above 2:
+// widgets of one control tell their side apart by it.
+int net_control_index(const char* name);
+uint8_t net_player_colour(Screen* screen, const NetPlayerSlot* record);
+int net_draw_join_button(Screen* screen, Widget* widget, int team);
+
+// The control handlers (entries of the menus' control table).
+#define NET_CONTROL(name) \
+    uint8_t name(Screen* screen, Widget* widget, uint8_t code, int32_t a, void* p, int32_t* run_default)
+NET_CONTROL(NetGameStartButton);
+NET_CONTROL(JoinTeamButton);
+NET_CONTROL(ArenaBox);
+NET_CONTROL(PlayerBox);
+NET_CONTROL(NetTeamUpArrow);
+NET_CONTROL(NetTeamDownArrow);
+NET_CONTROL(NetArenaScroll);
+NET_CONTROL(ChatBoxBackground);
+NET_CONTROL(NoTeamListScroll);
+NET_CONTROL(GoalLimitScroller);
+NET_CONTROL(TimeLimitScroller);
+NET_CONTROL(TeamList);
+NET_CONTROL(NetCustomizeButton);
+// For screens that want them: a handler that does nothing, and two that hand
+// every message to the widget's own kind alone.
+NET_CONTROL(net_noop_control);
+NET_CONTROL(net_forward_control);
+NET_CONTROL(net_forward_control2);
+#undef NET_CONTROL

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using NetSetup = NetGameTest;
@@ -48,6 +50,79 @@ TEST_F(NetSetup, AFailedStartPutsEverybodyBackInTheSetUp) {
     EXPECT_EQ(slot(1, 0).state, NET_STATE_SETUP);
     ASSERT_EQ(link->sent.size(), 1u);
     EXPECT_EQ(net_get16(link->sent[0].data() + 1), NET_LEFT);
+}
+
+}  // namespace
+
+#include "2d_world/ui_screen.h"
+
+namespace {
+
+// A widget of the set-up screen by its name alone (no screen is open).
+Widget named(const char* name) {
+    Widget w{};
+    std::snprintf(w.name, sizeof w.name, "%s", name);
+    return w;
+}
+
+TEST(NetControls, TheIndexIsTheNamesLastDigit) {
+    EXPECT_EQ(net_control_index("JOINTEAMBUTTON2"), 2);
+    EXPECT_EQ(net_control_index("TeamList0"), 0);
+    EXPECT_EQ(net_control_index("ARENALIST"), 0);  // no digit reads as 0
+    EXPECT_EQ(net_control_index("TEAMPLAYERS7"), -1);
+    EXPECT_EQ(net_control_index(""), 0);
+}
+
+TEST_F(NetSetup, TheArrowsSkipTheOtherSidesTeams) {
+    net->teams[0].choice = 10;
+    net->teams[1].choice = 11;
+    net->teams[2].choice = 0;
+    Widget up = named("NETTEAMUPARROW0");
+    int32_t run = 1;
+    NetTeamUpArrow(nullptr, &up, UI_MSG_MOUSE_DOWN, 0, nullptr, &run);
+    EXPECT_EQ(net->teams[0].choice, 1);
+    ASSERT_EQ(link->sent.size(), 1u);  // and the others are told
+    Widget down = named("NETTEAMDOWNARROW0");
+    NetTeamDownArrow(nullptr, &down, UI_MSG_MOUSE_DOWN, 0, nullptr, &run);
+    EXPECT_EQ(net->teams[0].choice, 10);
+    // Nothing moves while somebody is in the arena.
+    put(1, 0, 2, NET_KIND_REMOTE, NET_STATE_ARENA);
+    NetTeamUpArrow(nullptr, &up, UI_MSG_MOUSE_DOWN, 0, nullptr, &run);
+    EXPECT_EQ(net->teams[0].choice, 10);
+}
+
+TEST_F(NetSetup, TheLimitsStayWithinZeroAndNinetyNine) {
+    net->goal_limit = 99;
+    net->time_limit = 0;
+    Widget more = named("GOALLIMITSCROLLER0");
+    Widget less = named("TIMELIMITSCROLLER1");
+    int32_t run = 1;
+    GoalLimitScroller(nullptr, &more, UI_MSG_SCROLLER, 0, nullptr, &run);
+    TimeLimitScroller(nullptr, &less, UI_MSG_SCROLLER, 0, nullptr, &run);
+    ASSERT_EQ(link->sent.size(), 2u);
+    EXPECT_EQ(link->sent[0], (Bytes{0x15, NET_SMALL_GOALS, 99, 0}));
+    EXPECT_EQ(link->sent[1], (Bytes{0x15, NET_SMALL_TIME, 0, 0}));
+}
+
+TEST_F(NetSetup, AMatchStartsOnlyWithEverySlottedHumanReadyAndNobodyOutside) {
+    put(0, 0, 1, NET_KIND_LOCAL, NET_STATE_READY);
+    put(1, 0, 2, NET_KIND_REMOTE, NET_STATE_READY);
+    NetPlayerSlot* outside = static_cast<NetPlayerSlot*>(mem_get(sizeof(NetPlayerSlot)));
+    outside->id = 3;
+    outside->kind = NET_KIND_REMOTE;
+    net_array_append(&net->no_team, outside);
+    Widget start = named("NETGAMESTARTBUTTON");
+    int32_t run = 1;
+    net->own_id = 2;  // the host
+    NetGameStartButton(nullptr, &start, UI_MSG_TIMER, 0, nullptr, &run);
+    EXPECT_TRUE(link->sent_of(NET_GAME_SETUP).empty());
+    mem_free(outside);
+    net_array_remove(&net->no_team, 0);
+    NetGameStartButton(nullptr, &start, UI_MSG_TIMER, 0, nullptr, &run);
+    const auto starts = link->sent_of(NET_GAME_SETUP);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0][1], NET_SETUP_START);
+    EXPECT_STREQ(net->chat[0].text, "Entering game, please wait...");
 }
 
 }  // namespace

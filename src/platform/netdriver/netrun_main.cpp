@@ -1,6 +1,7 @@
 // varno-netrun: the network driver's launcher. It meets the peers, puts the
 // shared record (or the command block) in DOS memory, answers on its vector
 // and then runs the game with the command line that attaches it.
+#include "platform/host/host.h"
 #include "platform/netdriver/netdriver.h"
 
 #include <cstdio>
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varno-netrun: %s\n", error.c_str());
         usage();
         return 2;
+    }
+    if (!host_open()) {
+        std::fputs("varno-netrun: no host to run on (see VARNO_HOST)\n", stderr);
+        return 1;
     }
     if (!g_driver.start(config, &error)) {
         std::fprintf(stderr, "varno-netrun: node %d: %s\n", config.node, error.c_str());
