@@ -61,7 +61,6 @@ NetPlayerSlot* new_record(const char* name, int16_t id, uint8_t kind, uint8_t st
     return r;
 }
 
-bool is_human(const NetPlayerSlot& s) { return s.kind == NET_KIND_LOCAL || s.kind == NET_KIND_REMOTE; }
 
 NetPlayerSlot* record_at(NetGame* net, int i) { return static_cast<NetPlayerSlot*>(net->no_team.items[i]); }
 
@@ -389,7 +388,7 @@ int net_count_humans(NetGame* net, int team) {
     for (int t = 0; t < 3; ++t) {
         if (team != -1 && team != t) continue;
         for (const NetPlayerSlot& s : net->teams[t].slots)
-            if (is_human(s)) ++n;
+            if (net_is_human(s)) ++n;
     }
     return n;
 }
@@ -398,7 +397,7 @@ int net_is_host(NetGame* net, int excluded_id) {
     int best = -32000;
     for (const NetTeam& team : net->teams)
         for (const NetPlayerSlot& s : team.slots)
-            if (is_human(s) && s.id != excluded_id && s.id > best) best = s.id;
+            if (net_is_human(s) && s.id != excluded_id && s.id > best) best = s.id;
     return net->own_id == best ? 1 : 0;
 }
 
@@ -411,9 +410,9 @@ int net_all_in_setup(NetGame* net) {
     auto in_setup = [](const NetPlayerSlot& s) { return s.state == NET_STATE_SETUP || s.state == NET_STATE_READY; };
     for (const NetTeam& team : net->teams)
         for (const NetPlayerSlot& s : team.slots)
-            if (is_human(s) && !in_setup(s)) return 0;
+            if (net_is_human(s) && !in_setup(s)) return 0;
     for (int i = 0; i < net->no_team.count; ++i)
-        if (is_human(*record_at(net, i)) && !in_setup(*record_at(net, i))) return 0;
+        if (net_is_human(*record_at(net, i)) && !in_setup(*record_at(net, i))) return 0;
     return 1;
 }
 
@@ -447,7 +446,7 @@ int net_clear_slots(NetGame* net) {
 int net_unslot_humans(NetGame* net) {
     for (NetTeam& team : net->teams)
         for (NetPlayerSlot& s : team.slots) {
-            if (is_human(s)) {
+            if (net_is_human(s)) {
                 NetPlayerSlot* r = new_record(s.name, s.id, s.kind, s.state);
                 r->last_frame = s.last_frame;
                 r->last_time = s.last_time;

@@ -85,6 +85,9 @@ struct NetPlayerSlot {
     uint8_t state;
 };
 
+// A human player's slot: the local human or one on another machine.
+inline bool net_is_human(const NetPlayerSlot& s) { return s.kind == NET_KIND_LOCAL || s.kind == NET_KIND_REMOTE; }
+
 struct NetTeam {
     int16_t choice;  // the game's team playing this side, 0..11
     NetPlayerSlot slots[3];

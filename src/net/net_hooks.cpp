@@ -43,9 +43,7 @@ int net_shutdown() {
     if (NetGame* net = net_game()) {
         profile_name();
         save_store_profile(&g_game);
-        uint8_t p[NET_PLAYER_STATE_BYTES];
-        net_make_player_state(p, net->own_id, NET_REMOVE, net->own_id, nullptr, 1);
-        for (int i = 0; i < 3; ++i) net_send(net, p, sizeof p, 0, 1);
+        for (int i = 0; i < 3; ++i) net_send_own_state(net, NET_REMOVE, nullptr, 1, 0, 1);
         net_game_destroy(net);
         mem_free(net);
         net_set_current(nullptr);
@@ -127,9 +125,7 @@ int net_send_pause(int flag) {
 int net_give_up() {
     NetGame* net = net_game();
     if (!net) return 0;
-    uint8_t p[NET_PLAYER_STATE_BYTES];
-    net_make_player_state(p, net->own_id, NET_LEFT, net->own_id, nullptr, 0);
-    net_send(net, p, sizeof p, 1, 1);
+    net_send_own_state(net, NET_LEFT, nullptr, 0, 1, 1);
     return 1;
 }
 

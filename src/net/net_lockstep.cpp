@@ -40,7 +40,6 @@ namespace {
 // frame is waited for at most this long in one tick.
 constexpr double kResendSeconds = 2 * NET_FRAME_SECONDS;
 
-bool is_human(const NetPlayerSlot& s) { return s.kind == NET_KIND_LOCAL || s.kind == NET_KIND_REMOTE; }
 
 template <class Fn>
 void for_each_slot(NetGame* net, Fn fn) {
@@ -55,12 +54,6 @@ void for_each_world_player(World3D* world, Fn fn) {
         for (uint32_t j = 0; team && j < team->player_count; ++j)
             if (Player* p = team_player(team, j)) fn(p);
     }
-}
-
-void send_own_state(NetGame* net, int16_t code, int local, int transmit) {
-    uint8_t p[NET_PLAYER_STATE_BYTES];
-    net_make_player_state(p, net->own_id, code, net->own_id, nullptr, 0);
-    net_send(net, p, sizeof p, local, transmit);
 }
 
 void request_frame(NetGame* net, int32_t frame) {
@@ -274,7 +267,7 @@ int net_world_held(NetGame* net) {
 int net_all_frames_in(NetGame* net) {
     for (const NetTeam& team : net->teams)
         for (const NetPlayerSlot& s : team.slots)
-            if (is_human(s) && s.state == NET_STATE_ARENA && s.last_frame < net->frame) return 0;
+            if (net_is_human(s) && s.state == NET_STATE_ARENA && s.last_frame < net->frame) return 0;
     return 1;
 }
 
@@ -308,8 +301,8 @@ void net_signal_ready(NetGame* net) {
                 if (s.id > net->own_id && s.state == NET_STATE_ARENA) higher_in = true;
             }
         if (lower_in && !higher_in) {
-            send_own_state(net, NET_IN_ARENA, 0, 1);
-            send_own_state(net, NET_IN_ARENA, 0, 1);
+            net_send_own_state(net, NET_IN_ARENA, nullptr, 0, 0, 1);
+            net_send_own_state(net, NET_IN_ARENA, nullptr, 0, 0, 1);
         }
     }
     draw(world);
@@ -344,7 +337,7 @@ int net_send_step(NetGame* net) {
     if (own) net_send_position(own, net);
     // The presence of the first frame is announced again with its resends:
     // one lost announcement must not leave a machine waiting for ever.
-    if (sent && net->frame == 0) send_own_state(net, NET_IN_ARENA, 0, 1);
+    if (sent && net->frame == 0) net_send_own_state(net, NET_IN_ARENA, nullptr, 0, 0, 1);
     if (!sent) draw(world);
     net->frame_open = 0;
     return 1;
@@ -580,7 +573,7 @@ int net_serve_request(NetGame* net, const uint8_t* p) {
     // need it: a request delayed in the network, or one from a player out of
     // the arena (whom nobody waits for), asks for a frame long past.
     const NetPlayerSlot* asker = net_find_player(net, net_packet_sender(p), nullptr, nullptr, nullptr);
-    if (!asker || !is_human(*asker) || asker->state != NET_STATE_ARENA || asker->last_frame > f) return 0;
+    if (!asker || !net_is_human(*asker) || asker->state != NET_STATE_ARENA || asker->last_frame > f) return 0;
     NetLog* log = net_log_number(net_log_text(net_log_main(), "\n\n** KICKING "), net->own_id);
     log = net_log_text(log, " out of the game. **\n");
     log = net_log_number(net_log_text(net_log_number(log, f), " was requested by "), net_packet_sender(p));
@@ -589,7 +582,7 @@ int net_serve_request(NetGame* net, const uint8_t* p) {
     for (const NetStoredPacket& s : net->stored) log = net_log_text(net_log_number(log, s.frame), "  ");
     net_log_text(log, "\n\n");
     net_chat_add(net->chat, net, "Network sync error, exiting game.", net->own_id, 1, 0);
-    send_own_state(net, NET_LEFT, 1, 1);
+    net_send_own_state(net, NET_LEFT, nullptr, 0, 1, 1);
     return 0;
 }
 
@@ -616,7 +609,7 @@ uint8_t net_check_match_end(NetGame* net) {
     bool playing = false;
     for (const NetTeam& team : net->teams)
         for (const NetPlayerSlot& s : team.slots)
-            if (is_human(s) && s.state == NET_STATE_ARENA) playing = true;
+            if (net_is_human(s) && s.state == NET_STATE_ARENA) playing = true;
     const NetPlayerSlot* own = net_own_record(net);
     if (own && own->state != NET_STATE_ARENA && own->state != NET_STATE_OUT) playing = false;
     world->goal_limit = net->goal_limit;
@@ -654,12 +647,12 @@ int net_end_match(NetGame* net) {
             for (uint32_t w = 0; w < level->world_count && !world; ++w) world = level_world3d(level_world(level, w));
     if (!world) return 1;
     for_each_world_player(world, [](Player* p) { p->net_id = -1; });
-    send_own_state(net, NET_LEFT, 0, 1);
+    net_send_own_state(net, NET_LEFT, nullptr, 0, 0, 1);
     return 1;
 }
 
 int net_quit(NetGame* net) {
-    send_own_state(net, NET_REMOVE, 0, 1);
+    net_send_own_state(net, NET_REMOVE, nullptr, 0, 0, 1);
     net_clear_slots(net);
     return 1;
 }
@@ -672,8 +665,8 @@ int net_player_out(NetGame* net, int id) {
         return 1;
     }
     if (r->state == NET_STATE_ARENA) {
-        send_own_state(net, NET_OUT_OF_ARENA, 0, 1);
-        send_own_state(net, NET_OUT_OF_ARENA, 0, 1);
+        net_send_own_state(net, NET_OUT_OF_ARENA, nullptr, 0, 0, 1);
+        net_send_own_state(net, NET_OUT_OF_ARENA, nullptr, 0, 0, 1);
         r->state = NET_STATE_OUT;
         // The player watches from above from now on.
         if (g_view.follow) {
@@ -683,8 +676,8 @@ int net_player_out(NetGame* net, int id) {
         return 1;
     }
     if (r->state == NET_STATE_OUT) {
-        send_own_state(net, NET_LEFT, 0, 1);
-        send_own_state(net, NET_LEFT, 1, 1);
+        net_send_own_state(net, NET_LEFT, nullptr, 0, 0, 1);
+        net_send_own_state(net, NET_LEFT, nullptr, 0, 1, 1);
         net_poll(net, 0.0f, nullptr);
         return 2;
     }

@@ -55,7 +55,6 @@ std::string field_name(const uint8_t* p) {
     return name;
 }
 
-bool is_human_kind(uint8_t kind) { return kind == NET_KIND_LOCAL || kind == NET_KIND_REMOTE; }
 
 // A move of the record to (team, slot) announced to the others and handled here.
 void send_switch(NetGame* net, const NetPlayerSlot* record, int team, int slot, int local, int transmit) {
@@ -90,6 +89,12 @@ bool allowed(NetGame* net, const uint8_t* p, int16_t length) {
 }  // namespace
 
 int net_refused_count() { return g_refused; }
+
+void net_send_own_state(NetGame* net, int16_t code, const char* name, int refresh, int local, int transmit) {
+    uint8_t p[NET_PLAYER_STATE_BYTES];
+    net_make_player_state(p, net->own_id, code, net->own_id, name, refresh);
+    net_send(net, p, sizeof p, local, transmit);
+}
 
 void net_packet_begin(uint8_t* packet, int size, uint8_t kind, int sender) {
     std::memset(packet, 0, static_cast<size_t>(size));
@@ -225,7 +230,7 @@ int net_host_id(NetGame* net) {
     int best = -1;
     for (const NetTeam& team : net->teams)
         for (const NetPlayerSlot& s : team.slots)
-            if (is_human_kind(s.kind) && s.id > best) best = s.id;
+            if (net_is_human(s) && s.id > best) best = s.id;
     return best;
 }
 
@@ -378,7 +383,7 @@ int net_handle_player_switch(NetGame* net, NetLink*, const uint8_t* p, int16_t) 
         // computer players' shuffle that follows can bring the next human of
         // the side into the slot: that one moves out too, so nobody is lost.
         target = &net->teams[team].slots[slot];
-        for (int guard = 0; is_human_kind(target->kind) && guard < 3; ++guard) {
+        for (int guard = 0; net_is_human(*target) && guard < 3; ++guard) {
             NetPlayerSlot moved = *target;
             send_switch(net, &moved, -1, -1, 1, 1);
             target = &net->teams[team].slots[slot];

@@ -76,6 +76,8 @@ void net_packet_begin(uint8_t* packet, int size, uint8_t kind, int sender);
 void net_make_player_switch(uint8_t* packet, const NetPlayerSlot* record, int team, int slot);
 // PlayerState of an id; name null or empty keeps the receiver's copy.
 void net_make_player_state(uint8_t* packet, int sender, int16_t code, int id, const char* name, int refresh);
+// The own PlayerState, handled here and / or sent to the others.
+void net_send_own_state(NetGame* net, int16_t code, const char* name, int refresh, int local, int transmit);
 
 // GameSetup: bytes 2..28 from the NetGame; set the phase first (the checksum covers it).
 void net_make_game_setup(uint8_t* packet, NetGame* net);

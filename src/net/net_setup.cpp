@@ -23,7 +23,6 @@ const char* const net_arena_pictures[NET_ARENAS] = {
 
 namespace {
 
-bool is_human(const NetPlayerSlot& s) { return s.kind == NET_KIND_LOCAL || s.kind == NET_KIND_REMOTE; }
 bool bot_or_nobody(const NetPlayerSlot& s) { return s.kind == NET_KIND_BOT || s.kind == NET_KIND_EMPTY; }
 
 }  // namespace
@@ -32,7 +31,7 @@ bool bot_or_nobody(const NetPlayerSlot& s) { return s.kind == NET_KIND_BOT || s.
 int net_fill_bots(NetGame* net) {
     for (NetTeam& team : net->teams)
         for (int s = 0; s < 2; ++s)
-            if (bot_or_nobody(team.slots[s]) && is_human(team.slots[s + 1])) std::swap(team.slots[s], team.slots[s + 1]);
+            if (bot_or_nobody(team.slots[s]) && net_is_human(team.slots[s + 1])) std::swap(team.slots[s], team.slots[s + 1]);
     int largest = 0;
     for (int t = 0; t < 3; ++t) largest = std::max(largest, net_team_size(net, t));
     for (int t = 0; t < 3; ++t) {

@@ -34,17 +34,10 @@ constexpr double kReadySeconds = 1.0;
 constexpr double kPictureSeconds = 0.067;
 constexpr double kChatSeconds = 0.4;
 
-bool is_human(const NetPlayerSlot& s) { return s.kind == NET_KIND_LOCAL || s.kind == NET_KIND_REMOTE; }
 
 std::string indexed(const char* name, int i) { return std::string(name) + std::to_string(i); }
 
 void send_small(NetGame* net, const uint8_t* packet, int local) { net_send(net, packet, NET_SMALL_BYTES, local, 1); }
-
-void send_own_state(NetGame* net, int16_t code, const char* name, int refresh, int local) {
-    uint8_t p[NET_PLAYER_STATE_BYTES];
-    net_make_player_state(p, net->own_id, code, net->own_id, name, refresh);
-    net_send(net, p, sizeof p, local, 1);
-}
 
 void send_own_switch(NetGame* net, const NetPlayerSlot* own, int team, int slot, int local) {
     uint8_t p[NET_PLAYER_SWITCH_BYTES];
@@ -249,7 +242,7 @@ int net_key_is_shifted(const KeyName* row) { return row && kbd_is_shifted_row(ro
 void net_cancel_start() {
     NetGame* net = net_game();
     if (!net) return;
-    send_own_state(net, NET_LEFT, nullptr, 0, 1);
+    net_send_own_state(net, NET_LEFT, nullptr, 0, 1, 1);
     for (NetTeam& team : net->teams)
         for (NetPlayerSlot& s : team.slots) s.state = NET_STATE_SETUP;
     if (g_screen)
@@ -268,16 +261,16 @@ uint8_t NetGameStartButton(Screen* screen, Widget* widget, uint8_t code, int32_t
         ui_timer_add(screen, widget, kStartSeconds);
         net_unslot_humans(net);
         if (net_own_record(net))
-            for (int i = 0; i < 2; ++i) send_own_state(net, NET_LEFT, nullptr, 1, 1);
+            for (int i = 0; i < 2; ++i) net_send_own_state(net, NET_LEFT, nullptr, 1, 1, 1);
         break;
     case UI_MSG_MOUSE_DOWN:
-        if (own) send_own_state(net, own->state == NET_STATE_SETUP ? NET_READY : NET_LEFT, nullptr, 0, 1);
+        if (own) net_send_own_state(net, own->state == NET_STATE_SETUP ? NET_READY : NET_LEFT, nullptr, 0, 1, 1);
         break;
     case UI_MSG_TIMER: {
         if (own) {
             int team = -1, slot = -1;
             net_find_player(net, net->own_id, &team, &slot, nullptr);
-            send_own_state(net, own->state, nullptr, 0, 1);
+            net_send_own_state(net, own->state, nullptr, 0, 1, 1);
             if ((own = net_own_record(net))) send_own_switch(net, own, team, slot, 0);
         }
         net_poll(net, 0.0f, nullptr);
@@ -286,7 +279,7 @@ uint8_t NetGameStartButton(Screen* screen, Widget* widget, uint8_t code, int32_t
         bool waiting = false;
         for (const NetTeam& t : net->teams)
             for (const NetPlayerSlot& s : t.slots) {
-                if (!is_human(s)) continue;
+                if (!net_is_human(s)) continue;
                 if (s.state == NET_STATE_READY) ++ready;
                 else waiting = true;
             }
@@ -350,7 +343,7 @@ uint8_t PlayerBox(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, 
     const int16_t delay = comm ? comm->auto_ready : 0;
     if (code == UI_MSG_CREATE) {
         net_show_player_lists();
-        if (const NetPlayerSlot* own = net_own_record(net)) send_own_state(net, NET_LEFT, own->name, 0, 1);
+        if (const NetPlayerSlot* own = net_own_record(net)) net_send_own_state(net, NET_LEFT, own->name, 0, 1, 1);
         if (delay != 0) {
             g_auto_ready = delay;
             ui_timer_add(screen, widget, kReadySeconds);
@@ -358,12 +351,12 @@ uint8_t PlayerBox(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, 
     } else if (code == UI_MSG_TIMER) {
         if (net_all_in_setup(net)) {
             g_auto_ready = static_cast<int16_t>(g_auto_ready - 1);
-            if (g_auto_ready == 0) send_own_state(net, NET_READY, nullptr, 0, 1);
+            if (g_auto_ready == 0) net_send_own_state(net, NET_READY, nullptr, 0, 1, 1);
         }
         bool in_arena = false;
         for (const NetTeam& t : net->teams)
             for (const NetPlayerSlot& s : t.slots)
-                if (is_human(s) && (s.state == NET_STATE_ARENA || s.state == NET_STATE_OUT)) in_arena = true;
+                if (net_is_human(s) && (s.state == NET_STATE_ARENA || s.state == NET_STATE_OUT)) in_arena = true;
         if (in_arena) g_auto_ready = delay;
     }
     return UI_GO_ON;
