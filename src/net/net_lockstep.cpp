@@ -40,7 +40,6 @@ namespace {
 // frame is waited for at most this long in one tick.
 constexpr double kResendSeconds = 2 * NET_FRAME_SECONDS;
 
-
 template <class Fn>
 void for_each_slot(NetGame* net, Fn fn) {
     for (NetTeam& team : net->teams)
