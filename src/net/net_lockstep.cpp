@@ -436,7 +436,11 @@ int net_send_position(NetPlayerSlot* slot, NetGame* net) {
     net_position_set_frame(p, net->frame);
     net_position_set_rate(p, net->rate);
     net_position_set_aim(p, cycle->weapon);
-    net_req_eliminate = net_req_power = 0;
+    // The fire control holds for one frame, asserted again by every start of
+    // fire performed (each press, or each poll while a held binding fires):
+    // the bindings need no end of fire, and a flag that stayed up would fire
+    // every frame, or one shot for the whole match.
+    net_req_eliminate = net_req_power = net_fire = 0;
     p[11] = net_position_checksum(p);
     // Twice, as the presence is announced: one copy lost alone costs nobody a
     // wait, and every machine ignores the second.

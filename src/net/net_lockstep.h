@@ -19,7 +19,8 @@ struct InputAction;
 // One lockstep frame of play.
 constexpr double NET_FRAME_SECONDS = 0.1;
 
-// The local controls that reach the cycle only through the next Position.
+// The local controls that reach the cycle only through the next Position:
+// fire for the one Position after a start of fire, the magnet until toggled.
 extern int32_t net_fire;
 extern int32_t net_magnet;
 // One-shot requests of the hidden chord, cleared after each Position sent.

@@ -116,7 +116,8 @@ positions_well_formed() {
     ' "$work/$run/$node/net.log" || fail "run $run node $node: a malformed Position"
 }
 
-# Scripted players: each node drives its own way (times in virtual seconds).
+# Scripted players: each node drives, steers, jumps, switches its magnet and
+# fires its own way (times in virtual seconds).
 write_inputs() {
     local n=$1 i
     for i in $(seq 1 "$n"); do
@@ -130,6 +131,8 @@ $((3 + i % 3)).5s   key $turn up
 6.1s   key space up
 $((7 + i % 4))s     key Return down
 $((7 + i % 4)).1s   key Return up
+9s     key LCtrl tap
+$((10 + i % 2))s    key LCtrl tap
 12s    key Down down
 12.5s  key Down up
 14s    key $turn down

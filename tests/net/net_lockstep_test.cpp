@@ -336,3 +336,20 @@ TEST_F(NetLockstep, ANewFrameGoesOutBehindTheOneBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetLockstep, FireHoldsForTheFrameAfterEachStartOfFire) {
+    net->frame_open = 1;
+    input_perform_action(world, &players[0], ACT_WEAPON_START_FIRE, DEV_KEYBOARD, 1.0, nullptr);
+    net_send_position(&slot(0, 0), net);
+    net->frame = 6;
+    net_send_position(&slot(0, 0), net);
+    const auto sent = link->sent_of(NET_POSITION);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_TRUE(sent[0][5] & NET_FLAG_FIRE);
+    EXPECT_FALSE(sent.back()[5] & NET_FLAG_FIRE);  // no start of fire since: the trigger is let go
+    EXPECT_EQ(net_position_frame(sent.back().data()), 6);
+}
+
+}  // namespace
