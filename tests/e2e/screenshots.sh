@@ -20,6 +20,25 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
 IDLE=1
 
+# The two sphere arenas as the first two levels, with their gadgets (the
+# sample game's own levels 1 and 2 are the tunnel race with its ring, and the
+# bowl).
+cp -r "$game"/. "$work/game"
+cat >"$work/game/spheres.scr" <<'SCR'
+game (3)
+level (0, 1, 2, Song_Arena, INST_ARENA)
+world (0, 0, THREED, world00)
+level (1, 1, 2, Song_Arena, INST_ARENA)
+world (1, 0, THREED, world01, 3, gadget01)
+level (2, 1, 2, Song_Arena, INST_ARENA)
+world (2, 0, THREED, world00, 4, gadget02)
+ENDSCRIPT
+SCR
+printf 'RES (COPY, spheres.scr, gamescr)\nENDSCRIPT\n' >"$work/game/spheres.lnk"
+(cd "$work/game" && "$bin/src/reslink" spheres.lnk spheres.res >/dev/null)
+printf 'ADDRESFILE (varno.res)\nADDRESFILE (spheres.res)\nENDSCRIPT\n' >"$work/game/varno.scr"
+game=$work/game
+
 # Times are frames shown: a key given at fN is seen by the frame after it.
 cat >"$work/input.txt" <<'EOF'
 # The one-sphere arena: full throttle to the faceoff, the magnet on, the
