@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bench/net/eight_nodes.sh [headless|window]: eight varno-netrun
-# nodes on loopback play one match (three sides, arena 2, one minute of time
+# nodes on loopback play one match (three sides, arena 4, one minute of time
 # limit) over a clean network and again with 100 ms of delay and 5% of the
 # datagrams lost, and the figures of each run are printed: the lockstep
 # frames, how many came per second of real time, and per frame the datagrams,
@@ -37,7 +37,7 @@ run() {
         echo "1 220 5 1 0 330 1 44100 0" >"$dir/sndcfg.cfg"
         printf '1s key Up down\n%ds key Left down\n%ds key Left up\n' $((2 + i % 3)) $((4 + i % 3)) >"$dir/in.txt"
         (cd "$dir" && exec env "${host[@]}" VARNO_INPUT=in.txt VARNO_HASH=hash.txt VARNO_TIME_LIMIT=10000 VARNO_NETLOG=net.log \
-            "$netrun" --node "$i" --peers "$peers" --setup 1,2,3/4,5,6/7,8 --arena 2 --time-limit 1 \
+            "$netrun" --node "$i" --peers "$peers" --setup 1,2,3/4,5,6/7,8 --arena 4 --time-limit 1 \
             --connect-timeout 60 --peer-timeout 20000 "$@" >out.txt 2>err.txt) &
         pids+=($!)
     done

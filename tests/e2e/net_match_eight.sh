@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/net_common.bash"
 
 write_inputs 8
-setup=(--setup 1,2,3/4,5,6/7,8 --arena 2 --time-limit 1)
+setup=(--setup 1,2,3/4,5,6/7,8 --arena 4 --time-limit 1)
 
 net_play clean 8 "${setup[@]}"
 same_hashes clean 8 600

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/net_common.bash"
 
 write_inputs 2  # the third player holds its controls still, so its last ones stand
-net_start killed 3 --setup 1/2/3 --arena 2 --time-limit 1 --peer-timeout 2500
+net_start killed 3 --setup 1/2/3 --arena 4 --time-limit 1 --peer-timeout 2500
 victim=${pids[2]}
 hashes=$work/killed/3/hash.txt
 for _ in $(seq 1 600); do

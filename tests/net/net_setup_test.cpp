@@ -126,3 +126,49 @@ TEST_F(NetSetup, AMatchStartsOnlyWithEverySlottedHumanReadyAndNobodyOutside) {
 }
 
 }  // namespace
+
+#include "core/res.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+// The sample game: every arena of the set-up screen has its picture and
+// plays a world of a match (not the race), and those worlds are the five
+// the game has for a match.
+TEST(NetArenas, TheSampleGamesArenasAreMatchWorldsWithPictures) {
+    const std::filesystem::path game = VARNO_GAME_DIR;
+    if (!std::filesystem::exists(game / "varno.res")) GTEST_SKIP() << "no sample game at " << game;
+    ASSERT_EQ(res_init(300, 1 << 24), 1);
+    ASSERT_EQ(res_add_file((game / "varno.res").c_str()), 1);
+    ASSERT_EQ(res_add_file((game / "menus.res").c_str()), 1);
+    std::set<long> worlds;
+    for (int arena = 0; arena < NET_ARENAS; ++arena) {
+        SCOPED_TRACE(arena);
+        EXPECT_NE(res_find(net_arena_pictures[arena]), RES_NONE);
+        char name[32];
+        std::snprintf(name, sizeof name, "ArenaMapping%d", arena);
+        const auto* text = static_cast<const char*>(res_open(name, nullptr));
+        ASSERT_NE(text, nullptr);
+        const long number = std::strtol(text, nullptr, 10);
+        res_release(name);
+        worlds.insert(number);
+        std::snprintf(name, sizeof name, "world%02ld", number);
+        ResEntry* entry = nullptr;
+        const auto* script = static_cast<const char*>(res_open(name, &entry));
+        ASSERT_NE(script, nullptr) << name;
+        const std::string body(script, entry->size);
+        res_release(name);
+        const size_t line = body.find("\nworld (");
+        ASSERT_NE(line, std::string::npos) << name;
+        const std::string mode = body.substr(body.find(',', line) + 1, 6);
+        EXPECT_EQ(mode, " GAME,") << name;
+    }
+    EXPECT_EQ(worlds, (std::set<long>{0, 1, 3, 4, 5}));
+    res_shutdown();
+}
+
+}  // namespace
