@@ -2,6 +2,7 @@
 // then the bytes) handed to net_poll by a link, into a network match of three
 // machines with a computer player, its world running. Whatever arrives, the
 // poll must end, every index must be checked and nothing may be lost.
+#include "fuzz_folder.h"
 #include "3d_world/magnet.h"
 #include "3d_world/player.h"
 #include "3d_world/team.h"
@@ -16,22 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-struct Folder {
-    char path[64] = "/tmp/varno-net-fuzz-XXXXXX";
-    Folder() {
-        if (!::mkdtemp(path) || ::chdir(path) != 0) std::abort();
-    }
-    ~Folder() {
-        err_log_close();
-        std::remove("Disp_Err.err");
-        ::rmdir(path);
-    }
-};
 
 class Datagrams final : public NetLink {
 public:
@@ -130,8 +118,7 @@ void put(NetGame* net, int t, int s, int id, uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Folder folder;
-    static unsigned runs = 0;
+    static FuzzFolder folder("net-fuzz");
     if (size < 1) return 0;
     Match match;
     auto* net = new (mem_get(sizeof(NetGame))) NetGame;
@@ -163,9 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     net_array_free(&net->no_team);
     delete link;
     mem_free(net);
-    if (++runs % 512 == 0) {
-        err_log_close();
-        std::remove("Disp_Err.err");
-    }
+    FuzzFolder::trim_log();
     return 0;
 }
