@@ -77,7 +77,14 @@ bool allowed(NetGame* net, const uint8_t* p, int16_t length) {
         const int16_t code = net_get16(p + 1);
         const int16_t id = net_get16(p + 3);
         if (id == sender) return true;
-        if (code == NET_REMOVE && sender == net_host_id(net)) return true;
+        if (code == NET_REMOVE) {
+            if (sender == net_host_id(net)) return true;
+            // Every machine announces the drops its own driver sees, so a
+            // removal from another than the host is ordinary traffic: dropped
+            // (each machine acts on its own driver or the host), not logged.
+            ++g_refused;
+            return false;
+        }
         return refuse("PlayerState", "player " + std::to_string(sender) + " spoke for player " + std::to_string(id));
     }
     if (kind == NET_GAME_SETUP && length == NET_GAME_SETUP_BYTES && p[1] == NET_SETUP_START &&

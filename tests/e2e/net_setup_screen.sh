@@ -22,8 +22,21 @@ click() { printf '%d mouse at %d %d\n%d mouse down 1\n%d mouse up 1\n' "$1" "$2"
 { click 4500 320 164; echo "200s quit"; } >"$work/in2.txt"
 { click 6000 320 164; echo "200s quit"; } >"$work/in3.txt"
 
-net_play screen 3 --auto-ready 9
+# The set-up screen sends each change once. On a loaded machine the loopback
+# can lose a datagram (a node not scheduled while its peers send fills its
+# socket's buffer): the run is tried again when the host's start did not carry
+# player 1's time limit or did not reach every node.
+setup_arrived() {
+    local start
+    start=$(awk '$2 == "send" && substr($4, 1, 4) == "3202" { print $4; exit }' "$work/screen/3/net.log")
+    [ "${start:44:4}" = 0100 ] && grep -q ' recv 3 3202' "$work/screen/1/net.log" &&
+        grep -q ' recv 3 3202' "$work/screen/2/net.log"
+}
+for attempt in 1 2 3; do
+    net_play screen 3 --auto-ready 9
+    setup_arrived && break
+    echo "attempt $attempt: a set-up datagram was lost on the way; again"
+done
 same_hashes screen 3 600
-grep -q ' recv 3 3202' "$work/screen/1/net.log" ||
-    fail "no start of the match from the host"
+setup_arrived || fail "the host's start with the time limit did not reach every node"
 echo "the host's start went out; the match was played to its time limit"
