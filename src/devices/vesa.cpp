@@ -300,7 +300,7 @@ void vesa_text_mode() {
 }
 
 const void* vesa_window_table() {
-    if (g_linear_in_use) return pc_mem(vesa_current.screen_start, vesa_current.window_size);
+    if (!vesa_current.banked) return pc_mem(vesa_current.screen_start, vesa_current.window_size);
     return vesa_current.window_table;
 }
 
@@ -337,6 +337,8 @@ void vesa_clear(uint8_t colour) {
     }
     pc_screen_touch();
 }
+
+void vesa_show_frame() { pc_screen_present(); }
 
 void vesa_set_palette(const uint8_t* palette) {
     // No interrupt may come between an index and its three components.

@@ -75,8 +75,9 @@ void vesa_text_mode();
 uint8_t vesa_is_vga();
 
 // What the clip kit needs to write frames straight to the screen: the window
-// table (or, with a linear frame buffer, the frame buffer's memory), the bank
-// routine (null when no banking is needed) and the line length.
+// table of a banked mode, else the screen's memory itself (the linear frame
+// buffer, or the VGA's at A0000h); the bank routine (null when no banking is
+// needed) and the line length.
 const void* vesa_window_table();
 VesaBankRoutine vesa_bank_routine();
 int32_t vesa_bytes_per_line();
@@ -85,6 +86,9 @@ int32_t vesa_bytes_per_line();
 // rows of `stride` bytes to (dx, dy) of the screen, clipped to the mode.
 void vesa_blit(const uint8_t* src, int sx, int sy, int w, int h, int stride, int dx, int dy);
 void vesa_clear(uint8_t colour);
+// The screen holds a finished frame (the menus call it once a frame): the
+// window shows it now; the headless host counts it and writes it out.
+void vesa_show_frame();
 // Loads 256 entries of 6-bit red, green, blue.
 void vesa_set_palette(const uint8_t* palette);
 // The card's name, and how the current mode reaches the screen.
