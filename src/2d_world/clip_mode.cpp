@@ -35,6 +35,9 @@ uint8_t clip_mode_frame(Game* game) {
 void clip_mode_exit(Game* game, uint8_t) {
     game_end_world_hook(g_hook);
     g_hook = nullptr;
+    // Left before its clip ended (a quit from the host): the clip and its
+    // sound stop here, not in the menus.
+    clip_end_current();
     if (!game->sequence_flag) return;
     if (game->won_flag == 1)
         clip_end_won(game);

@@ -178,11 +178,7 @@ int clip_close_clip(ClipRecord* record) {
 }
 
 int clip_play(Game* game, const char* name) {
-    if (g_clip) {
-        clip_close_clip(g_clip);
-        mem_free(g_clip);
-        g_clip = nullptr;
-    }
+    clip_end_current();
     g_clip_buttons = mouse_buttons();
     auto* record = static_cast<ClipRecord*>(mem_get(sizeof(ClipRecord)));
     const std::string path = std::string(game ? game->video_path : "") + (name ? name : "");
@@ -222,6 +218,15 @@ int clip_advance(int skippable) {
         c->current_frame = c->frame_count;
     }
     return 1;
+}
+
+void clip_end_current() {
+    if (g_clip) {
+        clip_close_clip(g_clip);
+        mem_free(g_clip);
+        g_clip = nullptr;
+    }
+    free_picture();
 }
 
 ClipRecord* clip_current() { return g_clip; }

@@ -64,6 +64,9 @@ int clip_play(Game* game, const char* name);
 // One frame of the sequences' clip; 0 once it has ended (then it is closed).
 // A key or a mouse button skips a skippable clip; the Shift chord any clip.
 int clip_advance(int skippable);
+// Closes the sequences' clip and timed picture if one is still going (the
+// mode left before they ended: a quit from the host).
+void clip_end_current();
 // The playing clip (null when none) and whether the last one was skipped.
 ClipRecord* clip_current();
 int clip_was_skipped();

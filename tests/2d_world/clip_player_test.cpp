@@ -182,6 +182,12 @@ TEST_F(ClipPlayer, TheOpeningPlaysSplashThenTitleAndAKeyInTheSplashSkipsBoth) {
     EXPECT_EQ(clip_was_skipped(), 1);
     clip_mode_exit(&game, RUN_NEXT);
     EXPECT_EQ(clip_was_skipped(), 0) << "the skip is forgotten when the mode exits";
+
+    // Left in the middle (a quit from the host): the clip stops with the mode.
+    ASSERT_EQ(clip_mode_enter(&game), 0);
+    ASSERT_EQ(clip_mode_frame(&game), RUN_GO_ON);
+    clip_mode_transition(&game, RUN_NEXT, clip_mode_exit);
+    EXPECT_EQ(clip_current(), nullptr);
     EXPECT_EQ(log(), "");
 }
 
