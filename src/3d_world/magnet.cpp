@@ -245,10 +245,9 @@ void magnet_drain(World3D* world, Player* cycle) {
 void magnet_recharge(World3D*, Player* cycle) {
     Magnet* magnet = cycle->magnet;
     if (!magnet || magnet->charge >= magnet->max) return;
+    // The magnet holds at most max x power: as power falls it weakens, and
+    // the charge it gives up goes back into power at the same cost.
     const double limit = magnet->max * cycle->obj.power;
-    // A charge already at or above what the power allows gains nothing: the
-    // recharge never hands power back.
-    if (magnet->charge >= limit) return;
     double c = magnet->rate * cycle->obj.power;
     if (magnet->charge + c > limit) c = limit - magnet->charge;
     magnet->charge += c;

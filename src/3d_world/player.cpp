@@ -2,6 +2,7 @@
 // departure from play, the reset at a level's end and the local player.
 #include "3d_world/player.h"
 
+#include "3d_world/camera.h"
 #include "3d_world/collide.h"
 #include "3d_world/cycle.h"
 #include "3d_world/gadget.h"
@@ -170,6 +171,8 @@ int player_init_cycle(Player* p, int team_index, int, const char* cycle_script) 
 }
 
 int player_join_world(World3D* world, Player* p, int team_index, int slot) {
+    // A level starts with the view looking straight ahead.
+    g_view.view_tilt = g_view.view_pan = g_view.view_revolve = 0.0f;
     if (p->weapon) weapon_center_aim(p->weapon);
     p->active = 1;
     p->world = world;

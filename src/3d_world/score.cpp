@@ -21,7 +21,8 @@ namespace {
 // is recorded once, however many frames report its result.
 const ScoreRecord* g_recorded = nullptr;
 
-// Teams the score rules look at: the world's, as far as the score holds them.
+// Teams the score rules look at: the world's (a score holds every team a
+// world can have).
 int scored_teams(const World3D* world) {
     if (!world->teams) return 0;
     return world->team_count < static_cast<uint32_t>(SCORE_MAX_TEAMS) ? static_cast<int>(world->team_count)
@@ -52,7 +53,7 @@ void count_against(World3D* world, int i) {
 
 void count_scored(World3D* world, Player* scorer) {
     const int i = scorer->team_index;
-    if (i >= 0 && i < SCORE_MAX_TEAMS) world->score->goals_scored[i] += 1;
+    if (i >= 0 && i < scored_teams(world)) world->score->goals_scored[i] += 1;
     scorer->stats.goals_scored += 1;
     if (scorer->team) scorer->team->stats.goals_scored += 1;
 }
@@ -69,11 +70,13 @@ void add_game(StatsRecord* stats, bool won, bool shutout, const Player* player) 
     stats->goals_scored += player->stats.goals_scored;
 }
 
+// A team index the world's score keeps.
+bool scored_index(const World3D* world, int i) { return world->score && i >= 0 && i < scored_teams(world); }
+
 }  // namespace
 
 void score_reset(int n, ScoreRecord* score) {
     if (!score) return;
-    // Only three teams have a score: a level of more teams clears those three.
     const int count = n < SCORE_MAX_TEAMS ? n : SCORE_MAX_TEAMS;
     for (int i = 0; i < count; ++i) score->goals_against[i] = score->goals_scored[i] = 0;
     score->winner = -1;
@@ -98,7 +101,7 @@ void stats_clear_teams(Game* game) {
 
 void score_print(Game* game, const ScoreRecord* score) {
     if (!game || !score) return;
-    for (uint32_t i = 0; i < game->team_count && i < SCORE_MAX_TEAMS; ++i) {
+    for (uint32_t i = 0; i < game->team_count && i < 3; ++i) {
         const Team* team = game_team(game, i);
         if (!team) continue;
         std::printf("Team %s had %i goals scored against them.\n", team->name, score->goals_against[i]);
@@ -107,7 +110,7 @@ void score_print(Game* game, const ScoreRecord* score) {
 }
 
 void score_goal_against(World3D* world, int i, Ball* ball) {
-    if (!world->score || i < 0 || i >= SCORE_MAX_TEAMS) return;
+    if (!scored_index(world, i)) return;
     count_against(world, i);
     if (Player* scorer = ball ? ball->last_holder : nullptr) {
         count_scored(world, scorer);
@@ -118,7 +121,7 @@ void score_goal_against(World3D* world, int i, Ball* ball) {
 }
 
 void score_goal_into(World3D* world, int i, Player* scorer) {
-    if (!world->score || i < 0 || i >= SCORE_MAX_TEAMS) return;
+    if (!scored_index(world, i)) return;
     count_against(world, i);
     if (scorer) count_scored(world, scorer);
     goal_show_scores(world);

@@ -11,12 +11,13 @@ struct Ball;
 struct Player;
 
 // The score of one level's game: indexed by the team's place in the world's
-// team list, so a scored game has at most three teams.
-constexpr int SCORE_MAX_TEAMS = 3;
+// team list, with room for every team a world can hold (races and network
+// games of eight machines play more than three).
+constexpr int SCORE_MAX_TEAMS = 24;
 
 struct ScoreRecord {
-    int goals_against[SCORE_MAX_TEAMS] = {0, 0, 0};
-    int goals_scored[SCORE_MAX_TEAMS] = {0, 0, 0};
+    int goals_against[SCORE_MAX_TEAMS] = {};
+    int goals_scored[SCORE_MAX_TEAMS] = {};
     int winner = -1;
     double elapsed = 0.0;
 };
@@ -35,7 +36,7 @@ constexpr uint8_t SCORE_WON = 1;
 constexpr uint8_t SCORE_LOST = 2;
 constexpr uint8_t SCORE_GO_ON = 6;
 
-// Goals of the first n teams (at most three) to 0, no winner, no time played.
+// Goals of the first n teams to 0, no winner, no time played.
 void score_reset(int n, ScoreRecord* score);
 // The same, at the start of a level.
 void score_reset2(int n, ScoreRecord* score);

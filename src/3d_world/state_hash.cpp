@@ -70,7 +70,7 @@ uint64_t state_hash(const World3D* world) {
     for (uint32_t i = 0; world->balls && i < world->ball_count; ++i)
         if (const Ball* b = world->balls[i]) add_ball(&f, b);
     if (const ScoreRecord* s = world->score) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < SCORE_MAX_TEAMS; ++i) {
             f.num(static_cast<int64_t>(s->goals_against[i]));
             f.num(static_cast<int64_t>(s->goals_scored[i]));
         }

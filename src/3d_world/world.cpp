@@ -2,6 +2,7 @@
 #include "3d_world/world.h"
 
 #include "3d_world/ball.h"
+#include "3d_world/camera.h"
 #include "3d_world/gadget.h"
 #include "3d_world/goal.h"
 #include "3d_world/object.h"
@@ -200,11 +201,6 @@ int cmd_world_counts(ScriptState* state, int16_t argc, char** argv) {
     if (counts[0] > WORLD_MAX_TEAMS || counts[1] > WORLD_MAX_BALLS || counts[2] > WORLD_MAX_GOALS ||
         counts[3] > WORLD_MAX_FACEOFFS || counts[4] > WORLD_MAX_POWER) {
         err_log(kFile, "too large a count in world_counts");
-        return 0;
-    }
-    // A world's score keeps three teams.
-    if (counts[0] > WORLD_SCORE_TEAMS) {
-        err_log(kFile, "more teams than a score can hold in world_counts");
         return 0;
     }
     world->team_count = counts[0];
@@ -636,6 +632,7 @@ void world_free(World3D* world) {
     // The world's own lights; every other kit light belongs to someone else.
     for (uint32_t i = 0; world->lights && i < world->light_count; ++i) rw_light_destroy(world->lights[i]);
     mem_free(world->lights);
+    cam_backdrop_free(&g_view);  // a next world whose image is "NULL" shows none
     ball_free_all(world);
     goal_free_all(world);
     faceoff_free_all(world);

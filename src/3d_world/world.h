@@ -33,8 +33,7 @@ constexpr uint32_t WORLD_MAX_BALLS = 3;
 constexpr uint32_t WORLD_MAX_GOALS = 3;
 constexpr uint32_t WORLD_MAX_FACEOFFS = 3;
 constexpr uint32_t WORLD_MAX_POWER = 5;
-// Teams a world's score record keeps.
-constexpr uint32_t WORLD_SCORE_TEAMS = sizeof(ScoreRecord::goals_against) / sizeof(int);
+static_assert(sizeof(ScoreRecord::goals_against) / sizeof(int) >= WORLD_MAX_TEAMS, "a score holds every team");
 
 struct World3D {
     Game* game;

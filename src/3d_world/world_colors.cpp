@@ -1,8 +1,8 @@
 // The world's palette ramps: after render start-up's black and white, the
 // background's ramp, then one ramp for each team, the home team when it does
 // not play here, the ball, the power sources and the gadgets, then a grey and
-// a green ramp. The 3D kit lights a polygon by the palette entry nearest to
-// its lit colour, so a model whose colour lies on one of these ramps is drawn
+// a green ramp. The 3D kit lights a polygon by choosing an entry along the
+// ramp of its colour's hue, so a model whose colour has a ramp here is drawn
 // in its own colour at every light level.
 #include "3d_world/ball.h"
 #include "3d_world/camera.h"

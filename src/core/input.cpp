@@ -504,7 +504,10 @@ int input_poll_devices() {
         err_log("User Actions", "act_data not initialized");
         return -1;
     }
-    if (tracker_configured()) plat_tracker_centre();
+    if (tracker_configured()) {
+        plat_tracker_centre();
+        plat_tracker_play_start();
+    }
     Readings r;
     if (read_devices(&r) < 0) return -1;
     store_readings(r);

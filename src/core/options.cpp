@@ -166,8 +166,10 @@ bool read_config(Scanner& s, const std::string& path, int* failed) {
     int32_t mode = 0, unused = 0;
     double real = 0.0;
     if (!s.integer(0, &mode)) return false;
-    if (mode == 1 || mode == 2) {
-        play_video_mode = static_cast<uint8_t>(mode);
+    // The mode is a byte: the number's low byte counts (258 is mode 2).
+    const uint8_t low = static_cast<uint8_t>(mode & 0xFF);
+    if (low == 1 || low == 2) {
+        play_video_mode = low;
     } else {
         log_field("Config", "Number %d of %s is not a display mode (1 or 2); using 320 x 200", number, path);
     }

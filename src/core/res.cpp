@@ -5,6 +5,7 @@
 #include "core/reslink.h"
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -274,6 +275,8 @@ struct ResManager {
 
 ResManager g_res;
 
+constexpr uint32_t kMaxEntryBytes = 0x7FFFFFF0;  // loaders size their blocks in int
+
 ResFile* file_at(const ResManager* m, int index) {
     if (index < 0 || index >= m->files.count) return nullptr;
     return static_cast<ResFile*>(array_ptr_get(&m->files, index));
@@ -363,6 +366,38 @@ int res_mgr_unload_all(ResManager* m) {
     return 1;
 }
 
+// Little-endian fields read straight from the file at a position; false past
+// the file's end.
+bool file_u16(const ResFile* f, uint64_t at, uint16_t* v) {
+    uint8_t b[2];
+    if (at + 2 > f->length || fseeko(f->file, static_cast<off_t>(at), SEEK_SET) != 0 ||
+        std::fread(b, 1, 2, f->file) != 2)
+        return false;
+    *v = static_cast<uint16_t>(b[0] | b[1] << 8);
+    return true;
+}
+
+// How many bytes of the file the entry's loader takes. The linker records a
+// section as 4 x its name count and a cursor without its 4 hot-spot bytes,
+// so those two are measured by their own counts; the loader still checks
+// what it is given, and nothing is read past the file's end.
+uint64_t data_extent(const ResFile* f, const ResEntry* e) {
+    const uint64_t at = e->position;
+    const uint64_t left = f->length > at ? f->length - at : 0;
+    uint64_t need = e->size;
+    if (e->type == RES_SECTION) {
+        uint16_t count = 0, length = 0;
+        need = 2;
+        if (file_u16(f, at, &count))
+            for (int i = 0; i < count && file_u16(f, at + need, &length); ++i) need += 2 + length;
+    } else if (e->type == RES_CURSOR) {
+        uint16_t w = 0, h = 0;
+        if (file_u16(f, at + 4, &w) && file_u16(f, at + 6, &h))
+            need = std::max<uint64_t>(need, 4 + RES_IMAGE_HEADER_BYTES + static_cast<uint64_t>(w) * h);
+    }
+    return std::min(need, left);
+}
+
 // Reads the entry's bytes and hands them to its type's loader, within the
 // budget: a load that would reach it first evicts what nobody holds.
 void* res_mgr_load_entry(ResManager* m, ResFile* f, ResEntry* e) {
@@ -371,18 +406,23 @@ void* res_mgr_load_entry(ResManager* m, ResFile* f, ResEntry* e) {
         res_mgr_evict_unused(m);
         if (static_cast<int64_t>(e->size) + m->bytes_loaded >= m->budget) return nullptr;
     }
-    auto* bytes = static_cast<uint8_t*>(mem_try_get(e->size ? static_cast<int>(e->size) : 1));
+    const uint64_t extent = data_extent(f, e);
+    if (extent > kMaxEntryBytes) {
+        refuse(e, "data of " + num(extent) + " bytes");
+        return nullptr;
+    }
+    auto* bytes = static_cast<uint8_t*>(mem_try_get(extent ? static_cast<int>(extent) : 1));
     if (!bytes) {
-        refuse(e, "no memory to read " + num(e->size) + " bytes");
+        refuse(e, "no memory to read " + num(extent) + " bytes");
         return nullptr;
     }
     const bool read = fseeko(f->file, static_cast<off_t>(e->position), SEEK_SET) == 0 &&
-                      std::fread(bytes, 1, e->size, f->file) == e->size;
+                      std::fread(bytes, 1, extent, f->file) == extent;
     int ok = 0;
     if (!read)
         refuse(e, std::string("short read from ") + f->path);
     else
-        ok = g_types[e->type].load(e, std::span<const uint8_t>(bytes, e->size));
+        ok = g_types[e->type].load(e, std::span<const uint8_t>(bytes, extent));
     mem_free(bytes);
     if (!ok || !e->data) {
         e->data = nullptr;
@@ -457,7 +497,6 @@ struct FileReader {
 };
 
 constexpr uint64_t kMinDirectoryEntry = 12;   // name length, type, size, position
-constexpr uint32_t kMaxEntryBytes = 0x7FFFFFF0;  // loaders size their blocks in int
 
 ResFile* damaged(ResFile* f, const std::string& why) {
     res_log(std::string("RES file ") + f->path + " is damaged: " + why);
@@ -502,7 +541,10 @@ ResFile* read_directory(FILE* file, const char* path) {
             return damaged(f, which + " (" + shown(e) + ") runs past the end");
         if (e->type >= RES_TYPE_COUNT)
             return damaged(f, which + " (" + shown(e) + ") is of unknown type " + num(e->type));
-        if (e->size > kMaxEntryBytes || static_cast<uint64_t>(e->position) + e->size > f->length)
+        // A section's recorded size counts its names, not its bytes: only its
+        // start must lie in the file.
+        const uint64_t span = e->type == RES_SECTION ? 0 : e->size;
+        if (e->size > kMaxEntryBytes || static_cast<uint64_t>(e->position) + span > f->length)
             return damaged(f, which + " (" + shown(e) + ") of " + num(e->size) + " bytes at " + num(e->position) +
                                   " lies outside the file's " + num(f->length) + " bytes");
     }

@@ -29,6 +29,7 @@
 #include "platform/kit3d/rw.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -40,7 +41,12 @@ int g_options_read = 0;
 Raster* g_ball_mask = nullptr;
 std::vector<std::string> g_trace;
 
-void trace(const char* step) { g_trace.emplace_back(step); }
+// Records the name of the function a call text calls ("hud_init()").
+void trace(const char* call) { g_trace.emplace_back(call, std::strcspn(call, "(")); }
+
+// Every module call of start-up and shut-down goes through this, so the trace
+// names the calls as they were made, in their order: TRACED(hud_init()).
+#define TRACED(call) (trace(#call), call)
 
 // The text of the memory checks with the shortfall: free memory is counted in
 // 64 bits, the shortfall is below the floor and fits the "%d".
@@ -56,7 +62,7 @@ int run_start_script() {
     if (plat_config_dir(config_folder, sizeof config_folder))
         std::snprintf(start_script, sizeof start_script, "%s%s", config_folder, "varno.scr");
     std::string why;
-    if (!script_run_startup(start_script, &why)) {
+    if (!TRACED(script_run_startup(start_script, &why))) {
         err_log("resfiles", (std::string("Couldn't run the start script ") + start_script + ": " + why).c_str());
         return -1;
     }
@@ -72,7 +78,7 @@ int run_start_script() {
 
 void read_ball_mask() {
     const std::string name = std::string(g_game.model_path) + "bmask.bmp";
-    g_ball_mask = rw_raster_read(name.c_str());
+    g_ball_mask = TRACED(rw_raster_read(name.c_str()));
     if (!g_ball_mask) {
         const std::string why = model_error_take_text();
         err_log("Ball", "Trouble creating ball marker");
@@ -107,7 +113,7 @@ void startup_set_budget(int64_t free_bytes) {
         plat_exit(-1);
     }
     const int64_t budget = (3 * free_bytes) / 4;
-    const int64_t loaded = res_set_budget(budget);
+    const int64_t loaded = TRACED(res_set_budget(budget));
     if (loaded != 0) {
         const std::string text =
             shortfall_text("Sorry, you need %d more bytes of memory to run Varno.\n", loaded - budget);
@@ -119,121 +125,94 @@ void startup_set_budget(int64_t free_bytes) {
 
 int game_startup() {
     g_trace.clear();
-    trace("seed");
-    plat_seed_random();
-    math_seed_random(plat_random_seed);
-    math_tables_init();
+    TRACED(plat_seed_random());
+    TRACED(math_seed_random(plat_random_seed));
+    TRACED(math_tables_init());
 
-    trace("script");
-    if (!script_init()) {
+    if (!TRACED(script_init())) {
         err_log("Script", "Couldn't init module, not enough memory");
         game_shutdown();
         return -1;
     }
-    trace("memory");
-    const int64_t free_bytes = plat_free_memory();
+    const int64_t free_bytes = TRACED(plat_free_memory());
     startup_memory_check(free_bytes);
 
-    trace("resources");
-    if (!res_init(300, free_bytes)) {
+    if (!TRACED(res_init(300, free_bytes))) {
         err_message_screen(1, nullptr, -1);
         return -1;
     }
-    trace("start script");
     if (run_start_script() < 0) return -1;
 
-    trace("keyboard");
-    if (!kbd_install()) {
+    if (!TRACED(kbd_install())) {
         err_log("keyboard", "Couldn't initialize");
         plat_exit(-1);
     }
-    trace("options");
-    if (!opt_read()) return -1;
+    if (!TRACED(opt_read())) return -1;
     g_options_read = 1;
-    trace("input");
-    if (input_init() < 0) return -1;
+    if (TRACED(input_init()) < 0) return -1;
 
-    trace("roster");
     ui_mode_active = 0;
-    save_roster_sync();
-    err_clear_screen();
+    TRACED(save_roster_sync());
+    TRACED(err_clear_screen());
 
-    trace("video");
     char video_error[160] = "";
-    if (!vid_init(video_error, sizeof video_error)) {
+    if (!TRACED(vid_init(video_error, sizeof video_error))) {
         err_log("VidMode", video_error);
         game_shutdown();
         plat_exit(1);
     }
-    trace("render");
-    if (render_init() < 0) return -1;
-    trace("sound");
-    snd_init(&g_options);  // without sound the game plays silent
+    if (TRACED(render_init()) < 0) return -1;
+    TRACED(snd_init(&g_options));  // without sound the game plays silent
 
-    trace("game");
-    if (game_init(&g_game) < 0) return -1;
-    if (mode_build_table(&g_game) < 0) return -1;
-    trace("profile");
-    if (!net_game()) save_load_profile(&g_game);
+    if (TRACED(game_init(&g_game)) < 0) return -1;
+    if (TRACED(mode_build_table(&g_game)) < 0) return -1;
+    if (!net_game()) TRACED(save_load_profile(&g_game));
 
-    trace("clips");
-    if (!clip_init()) {
+    if (!TRACED(clip_init())) {
         err_log("Video", "Error initting");
         game_shutdown();
         plat_exit(1);
     }
-    trace("clock");
-    clock_start();
-    net_load_profile();
-    hud_init();
+    TRACED(clock_start());  // sound start-up may have started it: the count is 0 again
+    TRACED(clock_keep_count());
+    TRACED(net_load_profile());
+    TRACED(hud_init());
 
-    trace("ball mask");
     read_ball_mask();
-    trace("budget");
-    startup_set_budget(plat_free_memory());
-    trace("clip check");
-    if (!clip_startup_check()) err_message_screen(-1, "Sorry, an error occured initializing Varno.\n", -1);
+    startup_set_budget(TRACED(plat_free_memory()));
+    if (!TRACED(clip_startup_check())) err_message_screen(-1, "Sorry, an error occured initializing Varno.\n", -1);
     return 0;
 }
 
 void game_shutdown() {
     if (g_shut_down) return;
-    trace("shutdown");
-    menu_free_cycle_frames();
+    trace("game_shutdown");
+    TRACED(menu_free_cycle_frames());
     if (g_ball_mask) {
-        rw_raster_destroy(g_ball_mask);
+        TRACED(rw_raster_destroy(g_ball_mask));
         g_ball_mask = nullptr;
     }
-    hud_overlay_free();
-    mem_free(g_game.palette_a);
-    mem_free(g_game.palette_b);
+    TRACED(hud_overlay_free());
+    TRACED(mem_free(g_game.palette_a));
+    TRACED(mem_free(g_game.palette_b));
     g_game.palette_a = g_game.palette_b = nullptr;
-    trace("free game");
-    game_free_levels(&g_game);
-    game_free_teams(&g_game);
-    game_free_modes(&g_game);
-    math_tables_free();
-    trace("stop clock");
-    clock_stop();
-    trace("stop sound");
-    snd_shutdown();
-    trace("stop render");
-    render_shutdown();
-    trace("stop input");
-    input_shutdown();
-    net_shutdown();
-    trace("stop keyboard");
-    kbd_remove();
-    script_shutdown();
-    trace("stop resources");
-    res_shutdown();
-    trace("write options");
-    if (g_options_read) opt_write();
+    TRACED(game_free_levels(&g_game));
+    TRACED(game_free_teams(&g_game));
+    TRACED(game_free_modes(&g_game));
+    TRACED(math_tables_free());
+    TRACED(clock_stop());
+    TRACED(snd_shutdown());
+    TRACED(render_shutdown());
+    TRACED(input_shutdown());
+    TRACED(net_shutdown());
+    TRACED(kbd_remove());
+    TRACED(script_shutdown());
+    TRACED(res_shutdown());
+    if (g_options_read) TRACED(opt_write());
     g_options_read = 0;
-    trace("stop video");
-    vid_close();
-    clip_close();
-    clip_shutdown_stub();
+    TRACED(vid_close());
+    TRACED(clip_close());
+    TRACED(clip_shutdown_stub());
     g_shut_down = 1;
 }
 

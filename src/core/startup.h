@@ -26,5 +26,6 @@ void startup_memory_check(int64_t free_bytes);
 void startup_set_budget(int64_t free_bytes);
 // The ball-marker mask read at start-up, or null.
 Raster* startup_ball_mask();
-// The steps the last start-up and shut-down went through, in order (tests).
+// The module calls the last start-up and shut-down made, by name, in order
+// (tests).
 const std::vector<std::string>& startup_trace();

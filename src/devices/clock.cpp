@@ -12,18 +12,16 @@ std::atomic<uint32_t> clock_ticks{0};
 namespace {
 int32_t g_started = 0;
 int32_t g_event = -1;
-bool g_counted_once = false;
+bool g_keep_count = false;
 }  // namespace
 
 void clock_tick() { clock_ticks.fetch_add(1, std::memory_order_relaxed); }
 
 int clock_start() {
-    // The count starts at 0 with the first start only: sound start-up and the
-    // volume controls call this again, and the game's time must not jump back.
-    if (!g_counted_once) {
-        clock_ticks = 0;
-        g_counted_once = true;
-    }
+    // Every start restarts the count at 0, so the game's time starts at 0 when
+    // start-up ends; once the game runs, a later start (the sound-volume
+    // control retrying the sound driver) must not move time back.
+    if (!g_keep_count) clock_ticks = 0;
     if (g_started) return 0;
     if (!snd_digital_is_up() && !snd_midi_is_up()) sk_timer_init(0xFF00, 0);
     if (sk_timer_register(CLOCK_RATE, clock_tick, &g_event) != 0) return 0;
@@ -31,12 +29,14 @@ int clock_start() {
     return 1;
 }
 
+void clock_keep_count() { g_keep_count = true; }
+
 int clock_stop() {
     if (!g_started || g_event == -1) return 0;
     sk_timer_remove(g_event);
     if (!snd_digital_is_up() && !snd_midi_is_up()) sk_timer_uninit(0);
     g_started = 0;
-    g_counted_once = false;
+    g_keep_count = false;
     return 1;
 }
 

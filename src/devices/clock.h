@@ -13,7 +13,12 @@ extern std::atomic<uint32_t> clock_ticks;
 inline int32_t clock_now() { return static_cast<int32_t>(clock_ticks.load(std::memory_order_relaxed)); }
 
 void clock_tick();
+// Sets the count to 0, then starts the 90 Hz event unless it runs already
+// (0 then). After clock_keep_count the count is left as it is.
 int clock_start();
+// Start-up's end: the count is the game's time from here on, and later starts
+// keep it. clock_stop ends that.
+void clock_keep_count();
 int clock_stop();
 int clock_is_started();
 int clock_set_seconds(double seconds);

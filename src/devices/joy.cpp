@@ -124,11 +124,13 @@ int joy_probe() {
         sum_y += cy;
     }
     if (reads >= JOY_MAX_READS || reads < 10) return 0;
-    // Divisors that make the resting stick read 25 (never 0: they divide).
-    g_divisor_x = static_cast<int32_t>(sum_x / 10 / 25);
-    g_divisor_y = static_cast<int32_t>(sum_y / 10 / 25);
-    if (g_divisor_x < 1) g_divisor_x = 1;
-    if (g_divisor_y < 1) g_divisor_y = 1;
+    // Divisors that make the resting stick read 25. An axis that falls in
+    // fewer than 25 reads would give a divisor of 0: no joystick, as nothing
+    // readable answers.
+    const int64_t divisor_x = sum_x / 10 / 25, divisor_y = sum_y / 10 / 25;
+    if (divisor_x < 1 || divisor_y < 1) return 0;
+    g_divisor_x = static_cast<int32_t>(divisor_x);
+    g_divisor_y = static_cast<int32_t>(divisor_y);
     if (!(status & 0x30)) return 0;
     g_detected = 1;
     return 1;

@@ -204,13 +204,11 @@ bool ints(FILE* f, int* out, int count) {
     return true;
 }
 
-// A name (prototype, file, texture): present (else error 5) and whole (else
-// error 9: a name is never cut short).
+// A name (prototype, file, texture): present, else error 5. A longer name
+// is cut to what its buffer holds, as every token is.
 bool read_name(FILE* f, char* name, int size) {
-    int too_long = 0;
-    const int r = rwx_read_token(f, name, size, &too_long);
+    const int r = rwx_read_token(f, name, size);
     if (rwx_token_ends_statement(r, name)) return fail_missing();
-    if (too_long) return fail_word(MODEL_ERR_TOO_LONG, nullptr);
     return true;
 }
 
@@ -445,8 +443,11 @@ int h_opacity(FILE* f) {
 
 // "Intrinsic" (exactly so) leaves the material as it is; otherwise three reals.
 int h_surface(FILE* f) {
+    // The first word is read as "%s" reads it: past line ends, if need be.
     char first[RWX_SURFACE_WORD_SIZE];
-    if (!read_name(f, first, sizeof first)) return 0;
+    int too_long = 0;
+    if (!rwx_read_word(f, first, sizeof first, &too_long)) return missing();
+    if (too_long) return bad_word(MODEL_ERR_TOO_LONG, nullptr);
     if (std::strcmp(first, "Intrinsic") == 0) return 1;
     float v[3];
     if (!rwx_token_to_real(first, &v[0])) return missing();

@@ -65,6 +65,27 @@ int rwx_read_token(FILE* file, char* buffer, int size, int* too_long) {
     return len > 0 ? 1 : 0;
 }
 
+int rwx_read_word(FILE* file, char* buffer, int size, int* too_long) {
+    if (too_long) *too_long = 0;
+    if (!file || !buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    int c;
+    do {
+        c = std::getc(file);
+    } while (c != EOF && is_white(c));
+    int len = 0;
+    while (c != EOF && !is_white(c)) {
+        if (len < size - 1)
+            buffer[len++] = static_cast<char>(c);
+        else if (too_long)
+            *too_long = 1;
+        c = std::getc(file);
+    }
+    if (c != EOF) std::ungetc(c, file);
+    buffer[len] = '\0';
+    return len > 0 ? 1 : 0;
+}
+
 void rwx_skip_line(FILE* file) {
     if (!file) return;
     int c;

@@ -23,6 +23,10 @@ constexpr int RWX_SURFACE_WORD_SIZE = 512; // the first word of surface
 // non-empty token, 0 for an empty one (the statement has ended), -1 at the
 // end of the file.
 int rwx_read_token(FILE* file, char* buffer, int size, int* too_long = nullptr);
+// A word as the C scan "%s" reads one: white space before it is skipped, line
+// ends included, so it may come from a later line. 1 for a word, 0 at the end
+// of the file; *too_long as for rwx_read_token.
+int rwx_read_word(FILE* file, char* buffer, int size, int* too_long = nullptr);
 // Skips the rest of the line, its newline included.
 void rwx_skip_line(FILE* file);
 // The next token as "%d" / "%lf" (a 32-bit real); 0 when missing, a comment

@@ -137,6 +137,21 @@ TEST_F(CameraTest, TheBackdropScrollsWithTheHeading) {
     EXPECT_EQ(g_view.backdrop, picture);
 }
 
+// A world takes its backdrop with it, so the next world, whose image is
+// "NULL", shows none.
+TEST_F(CameraTest, AFreedWorldTakesTheBackdropWithIt) {
+    Raster* picture = rw_raster_create(200, 100, 8);
+    ASSERT_TRUE(rw_camera_set_backdrop(g_view.camera, picture));
+    g_view.backdrop = picture;
+    World3D* before = static_cast<World3D*>(mem_get(sizeof(World3D)));
+    world_defaults(before);
+    world_free(before);
+    EXPECT_EQ(g_view.backdrop, nullptr);
+    EXPECT_EQ(rw_camera_get_backdrop(g_view.camera), nullptr);
+    EXPECT_EQ(cam_backdrop_load(&g_view, "NULL"), nullptr);
+    EXPECT_EQ(rw_camera_get_backdrop(g_view.camera), nullptr);
+}
+
 TEST_F(CameraTest, GrowingAndShrinkingTheView) {
     ASSERT_EQ(view_tenths, 10);
     render_view_grow();  // already the largest

@@ -254,19 +254,43 @@ TEST_F(Cycles, AFastCycleIsMovedInSubStepsShortEnoughToMeetAnother) {
     EXPECT_LT(a->obj.power, 1.0);  // the crash cost power
 }
 
+// The model's matrix: rows side, up, forward, pitched about the side and
+// leant about the heading. A cycle turning right (a positive turn rate)
+// moves toward its side row and leans that way (tilt grows with the turn);
+// a positive pitch lifts the nose.
 TEST_F(Cycles, TheModelLeansWithTheCycle) {
     build();
     Player* p = cycle(1);
     put(p, 30.0, 20.0, 45.0);
-    p->obj.tilt = 90.0;
-    player_update_matrix(world, p);
     Vec3 side = vec3_cross(p->obj.up, p->obj.forward);
     math_normalize(&side);
-    const Vec3 up_row = {rw_matrix_get_element(p->obj.matrix, 1, 0), rw_matrix_get_element(p->obj.matrix, 1, 1),
-                         rw_matrix_get_element(p->obj.matrix, 1, 2)};
-    EXPECT_NEAR(std::fabs(vec3_dot(up_row, side)), 1.0, 1e-4);
+    const Vec3 up = p->obj.up, forward = p->obj.forward;
+    auto row = [&](int r) {
+        return Vec3{rw_matrix_get_element(p->obj.matrix, r, 0), rw_matrix_get_element(p->obj.matrix, r, 1),
+                    rw_matrix_get_element(p->obj.matrix, r, 2)};
+    };
+    p->obj.tilt = 30.0;
+    player_update_matrix(world, p);
+    EXPECT_NEAR(vec3_dot(row(1), side), 0.5, 1e-3);  // sin 30: leant toward the side
+    EXPECT_NEAR(vec3_dot(row(1), up), std::sqrt(0.75), 1e-3);
+    EXPECT_NEAR(vec3_dot(row(2), forward), 1.0, 1e-3);  // the heading stays
     EXPECT_NEAR(rw_matrix_get_element(p->obj.matrix, 3, 0), p->obj.position.x * 0.1, 1e-3);
+    EXPECT_NEAR(rw_matrix_get_element(p->obj.matrix, 3, 1), p->obj.position.y * 0.1, 1e-3);
     EXPECT_NEAR(rw_matrix_get_element(p->obj.matrix, 3, 2), p->obj.position.z * 0.1, 1e-3);
+
+    p->obj.tilt = 0.0;
+    p->obj.pitch = 20.0;
+    player_update_matrix(world, p);
+    EXPECT_NEAR(vec3_dot(row(2), up), std::sin(20.0 * M_PI / 180.0), 1e-2);  // nose up
+    EXPECT_NEAR(vec3_dot(row(2), forward), std::cos(20.0 * M_PI / 180.0), 1e-2);
+    EXPECT_NEAR(vec3_dot(row(0), side), 1.0, 1e-3);  // pitched about the side
+
+    // The side it leans to is the side a right turn carries it to.
+    const Vec3 start = p->obj.position;
+    world->shape_ops.turn(world, &p->obj, 30.0);
+    obj_update_forward(world, &p->obj);
+    world->shape_ops.move(world, &p->obj, 20.0);
+    EXPECT_GT(vec3_dot(p->obj.position - start, side), 5.0);
 }
 
 }  // namespace

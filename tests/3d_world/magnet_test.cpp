@@ -220,7 +220,7 @@ TEST_F(Magnets, DrainEmptiesTheLocalMagnetAndRaisesTheFlag) {
     p->gadget = nullptr;
 }
 
-TEST_F(Magnets, RechargeNeverHandsPowerBack) {
+TEST_F(Magnets, RechargeHoldsTheChargeToThePower) {
     build();
     Player* p = cycle(0);
     struct Case {
@@ -230,7 +230,8 @@ TEST_F(Magnets, RechargeNeverHandsPowerBack) {
     const Case cases[] = {
         {0.2, 1.0, 0.25, 1.0 - 0.05 * 0.1},  // rate x power, paid at the cost
         {0.48, 0.5, 0.5, 0.5 - 0.02 * 0.1},  // up to max x power
-        {0.9, 0.5, 0.9, 0.5},                // above max x power: nothing, no refund
+        {0.9, 0.5, 0.5, 0.5 + 0.4 * 0.1},    // above max x power: down to it, the rest back as power
+        {0.5, 0.5, 0.5, 0.5},                // at max x power: nothing changes
         {1.0, 0.3, 1.0, 0.3},                // full
     };
     for (const Case& c : cases) {

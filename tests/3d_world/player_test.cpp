@@ -1,5 +1,6 @@
 #include "3d_world/player.h"
 
+#include "3d_world/camera.h"
 #include "3d_world/goal.h"
 #include "3d_world/world.h"
 #include "3d_world/world_mode.h"
@@ -127,7 +128,13 @@ TEST_F(PlayerWorldTest, JoiningAWorld) {
     plan->action = AI_SEEK;
     plan->steps = 9;
     player->magnet->on = 1;
+    g_view.view_tilt = 10.0f;  // the last level's look up, left and rolled
+    g_view.view_pan = -20.0f;
+    g_view.view_revolve = 5.0f;
     ASSERT_EQ(player_join_world(world, player, 0, 1), 0);
+    EXPECT_EQ(g_view.view_tilt, 0.0f);
+    EXPECT_EQ(g_view.view_pan, 0.0f);
+    EXPECT_EQ(g_view.view_revolve, 0.0f);
     EXPECT_EQ(player->active, 1);
     EXPECT_EQ(player->world, world);
     EXPECT_EQ(player->team_slot, 1);

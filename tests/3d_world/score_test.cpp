@@ -185,10 +185,41 @@ TEST_F(EndRules, AGoalIntoATeamIsCreditedToItsScorer) {
     EXPECT_EQ(cycle(1)->stats.goals_against, 1);
     EXPECT_EQ(world->teams[1]->stats.goals_against, 1);
     EXPECT_DOUBLE_EQ(scorer->obj.power, 1.0);
-    // Indices the score does not hold change nothing.
-    score_goal_into(world, 3, scorer);
+    // Indices of no team of the world change nothing.
+    score_goal_into(world, 2, scorer);
     score_goal_into(world, -1, scorer);
     EXPECT_EQ(scorer->stats.goals_scored, 1);
+    EXPECT_EQ(score.goals_against[2], 0);
+}
+
+// Worlds of more than three teams (races, network games of eight machines)
+// keep every team's score and play by the same rules.
+TEST_F(EndRules, EightTeamsKeepTheirScoresAndPlayByTheGoalRule) {
+    MatchLayout layout;
+    layout.teams = 8;
+    build(layout);
+    Player* scorer = cycle(0);
+    score_goal_into(world, 7, scorer);
+    EXPECT_EQ(score.goals_against[7], 1);
+    EXPECT_EQ(world->teams[7]->stats.goals_against, 1);
+    EXPECT_EQ(score.goals_scored[0], 1);
+    score.goals_against[6] = 3;
+    EXPECT_EQ(score_check_end(world), SCORE_GO_ON);
+    EXPECT_EQ(world->teams[6]->active, 0);
+    EXPECT_EQ(world->active_teams, 7u);
+    for (int t = 1; t < 8; ++t) score.goals_against[t] = 3;
+    EXPECT_EQ(score_check_end(world), SCORE_WON);
+    EXPECT_EQ(world->active_teams, 1u);
+    EXPECT_EQ(score.winner, 0);
+    // The time rule looks at every team too: the fewest goals against wins.
+    world->goal_limit = 0;
+    world->time_limit = 10.0;
+    score.elapsed = 10.0;
+    for (int t = 0; t < 8; ++t) world->teams[t]->active = 1;
+    for (int t = 0; t < 8; ++t) score.goals_against[t] = 5;
+    score.goals_against[5] = 1;
+    EXPECT_EQ(score_check_end(world), SCORE_LOST);
+    EXPECT_EQ(score.winner, 5);
 }
 
 }  // namespace

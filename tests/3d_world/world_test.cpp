@@ -142,11 +142,16 @@ TEST_F(WorldScript, CountsAndTheirLimits) {
         {"world_counts (1, 0, 0, 0, 6)", "too large a count in world_counts"},
         {"world_counts (25, 0, 0, 0, 0)", "too large a count in world_counts"},
         {"world_counts (-1, 0, 0, 0, 0)", "too large a count in world_counts"},
-        {"world_counts (4, 0, 0, 0, 0)", "more teams than a score can hold in world_counts"},
         {"world_counts (1e308, 0, 0, 0, 0)", "argument 1 of world_counts is not a whole number in range: '1e308'"},
         {"world_counts (1, 1e-320, 0, 0, 0)", "argument 2 of world_counts is not a whole number in range: '1e-320'"},
     };
     for (const Case& c : cases) EXPECT_NE(run_log(c.text, -1).find(c.message), std::string::npos) << c.text;
+    ASSERT_EQ(run("world_counts (24, 3, 3, 3, 5, 7)"), 0);
+    EXPECT_EQ(world->team_count, 24u);
+    EXPECT_EQ(world->active_teams, 24u);
+    world_free(world);
+    world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+    world_defaults(world);
     ASSERT_EQ(run("world_counts (3, 3, 3, 3, 5, 7)"), 0);
     EXPECT_EQ(world->goal_limit, 7);
     EXPECT_EQ(world->active_teams, 3u);

@@ -353,12 +353,7 @@ TEST_F(InputPlay, TheSampleBindingsSizeTheViewToTheWholeScreen) {
     render_shutdown();
     play_video_mode = VID_MODE_640X480;
     ASSERT_EQ(render_init(), 0);
-    std::ifstream file(std::string(VARNO_SOURCE_DIR) + "/data/res/scripts/definput.scr");
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(text.empty());
-    ASSERT_EQ(script_run_text(text.c_str(), static_cast<int>(text.size()), nullptr, input_commands,
-                              INPUT_COMMAND_COUNT),
-              SCRIPT_OK);
+    bind_sample_bindings();
     EXPECT_EQ(g_view.view_width, 384);
     EXPECT_EQ(g_view.view_height, 288);
     double now = 10.0;

@@ -280,7 +280,9 @@ TEST_F(ConfigFile, NumbersInDecimalHexAndOctal) {
         {"01 02\n0 0 0 0\n0 0 0 0\n0370\n", 1, 2, 0370, false},
         {"1 010 0 0 0 0 -0x10 0 0 0 -1", 1, 8, -1, false},
         {"7 0 0 0 0 0 0 0 0 0 0", 1, 0, 0, true},        // no display mode: 320 x 200
-        {"258 0 0 0 0 0 0 0 0 0 0", 1, 0, 0, true},      // its low byte would be 2
+        {"258 0 0 0 0 0 0 0 0 0 0", 2, 0, 0, false},     // its low byte is 2
+        {"0x101 0 0 0 0 0 0 0 0 0 0", 1, 0, 0, false},   // its low byte is 1
+        {"256 0 0 0 0 0 0 0 0 0 0", 1, 0, 0, true},      // its low byte is 0: 320 x 200
         {"2 1 0 0 0 0 0 0 0 0", 2, 1, 0, true},          // ten numbers only
         {"2 99999999999 0 0 0 0 0 0 0 0 5", 2, 0, 0, true},  // no int's worth
     };

@@ -254,6 +254,85 @@ TEST_F(ResTest, LoadersOfTheCoreTypes) {
     EXPECT_NE(res_get("Song", nullptr), nullptr);
 }
 
+std::string header(uint16_t count, uint32_t dir) {
+    std::string s;
+    put16(&s, count);
+    put32(&s, dir);
+    return s;
+}
+
+std::string dir_entry(const std::string& name, uint16_t type, uint32_t size, uint32_t pos) {
+    std::string s;
+    put16(&s, static_cast<uint32_t>(name.size()));
+    s += name;
+    put16(&s, type);
+    put32(&s, size);
+    put32(&s, pos);
+    return s;
+}
+
+// The linker records a section as 4 x its name count and a cursor without its
+// hot-spot bytes; both load, from data longer or shorter than the record, and
+// never past the file's end.
+TEST_F(ResTest, SizesAsTheLinkerRecordsThem) {
+    const std::string cursor = std::string("\x03\x00\x02\x00", 4) + image_bytes(4, 4, 1);
+    const std::string short_names = section_bytes({"a", "b", "c"});  // 11 bytes, recorded 12
+    const std::string long_names = section_bytes({"Cursor_Arrow", "Img"});  // 21 bytes, recorded 8
+    add("a.res", ResBuilder()
+                     .add("Cur", RES_CURSOR, cursor, 16 + 16)
+                     .add("Short", RES_SECTION, short_names, 12)
+                     .add("Long", RES_SECTION, long_names, 8)
+                     .add("CurTrue", RES_CURSOR, cursor));
+    ResEntry* e = nullptr;
+    auto* cur = static_cast<ResCursor*>(res_get("Cur", &e));
+    ASSERT_NE(cur, nullptr) << log();
+    EXPECT_EQ(cur->hot_x, 3);
+    EXPECT_EQ(cur->hot_y, 2);
+    EXPECT_EQ(cur->image.pixels[15], 15);
+    EXPECT_EQ(e->size, 32u);  // the budget counts what the directory says
+    EXPECT_NE(res_get("CurTrue", nullptr), nullptr);
+    EXPECT_EQ(res_section_count("Short"), 3);
+    EXPECT_EQ(res_section_index("Short", "c"), 2);
+    EXPECT_EQ(res_section_count("Long"), 2);
+    EXPECT_EQ(res_section_index("Long", "Img"), 1);
+
+}
+
+// Cursors and sections are measured by their own counts, so a damaged one is
+// read up to the file's end and no further: each case is the last thing in
+// its file, after the directory.
+TEST_F(ResTest, DamagedCursorsAndSectionsAreRefused) {
+    struct Case {
+        const char* name;
+        uint16_t type;
+        std::string data;
+        uint32_t recorded;
+        const char* reason;
+    };
+    std::string section_short = section_bytes({"abc", "de"});
+    section_short.resize(section_short.size() - 1);
+    const std::vector<Case> cases = {
+        {"CurShort", RES_CURSOR, std::string("\x01", 1), 0, "shorter than its hot spot"},
+        {"CurImage", RES_CURSOR, std::string(4, '\0') + image_bytes(2, 2, 1).substr(0, 18), 18, "has only 2 bytes"},
+        {"SectCount", RES_SECTION, section_bytes({"a"}).replace(0, 2, std::string("\x09\x00", 2)), 36,
+         "cannot fit in"},
+        {"SectName", RES_SECTION, section_short, 8, "name 1 of the section runs past its end"},
+        {"SectNone", RES_SECTION, "", 0, "shorter than its count"},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = dir_entry(c.name, c.type, c.recorded, 0);
+        const uint32_t data_at = static_cast<uint32_t>(6 + entry.size());
+        const std::string file = std::string(c.name) + ".res";
+        dir.write(file, header(1, 6) + dir_entry(c.name, c.type, c.recorded, data_at) + c.data);
+        ASSERT_EQ(res_add_file(file.c_str()), 1) << c.name << ": " << log();
+        EXPECT_EQ(res_open(c.name, nullptr), nullptr) << c.name;
+        const std::string text = log();
+        EXPECT_NE(text.find(std::string(c.name) + ": "), std::string::npos) << c.name << ": " << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.name << ": " << text;
+    }
+    EXPECT_EQ(res_bytes_loaded(), 0);
+}
+
 // The sound code's loaders plug into the type table.
 int g_sound_loads = 0;
 int sound_load(ResEntry* e, std::span<const uint8_t> bytes) {
@@ -283,23 +362,6 @@ TEST_F(ResTest, SoundLoadersRegister) {
     EXPECT_STREQ(res_type(RES_MIDI)->name, "MIDI");
     EXPECT_EQ(res_type_by_name("WIN_FONT"), RES_WIN_FONT);
     EXPECT_EQ(res_type_by_name("win_font"), -1);
-}
-
-std::string header(uint16_t count, uint32_t dir) {
-    std::string s;
-    put16(&s, count);
-    put32(&s, dir);
-    return s;
-}
-
-std::string dir_entry(const std::string& name, uint16_t type, uint32_t size, uint32_t pos) {
-    std::string s;
-    put16(&s, static_cast<uint32_t>(name.size()));
-    s += name;
-    put16(&s, type);
-    put32(&s, size);
-    put32(&s, pos);
-    return s;
 }
 
 TEST_F(ResTest, DamagedFilesAreRefused) {
@@ -352,23 +414,15 @@ TEST_F(ResTest, DamagedEntriesAreRefused) {
         std::string data;
         const char* reason;
     };
-    std::string section_short = section_bytes({"abc", "de"});
-    section_short.resize(section_short.size() - 1);
     const std::vector<Case> cases = {
         {"ImgCount", RES_TGA, image_bytes(4, 4, 0, 15), "says it holds 15 pixels"},
         {"ImgShort", RES_TGA, image_bytes(4, 4, 0).substr(0, 20), "has only 4 bytes"},
         {"ImgHeader", RES_TGA, std::string(10, '\0'), "shorter than its 16-byte header"},
         {"ImgHuge", RES_TGA, image_bytes(0, 0, 0, 0).replace(0, 8, std::string("\xff\xff\xff\xff\x01\x00\xfe\xff", 8)),
          "4294836225 pixels has only 0 bytes"},
-        {"CurShort", RES_CURSOR, std::string("\x01", 1), "shorter than its hot spot"},
-        {"CurImage", RES_CURSOR, std::string(4, '\0') + image_bytes(2, 2, 1).substr(0, 18), "has only 2 bytes"},
         {"FontShort", RES_WIN_FONT, font_bytes(8, 8, 255), "a font of 256 glyphs of 8 x 8"},
         {"FontEmpty", RES_WIN_FONT, font_bytes(0, 8), "a font of glyphs 0 x 8"},
         {"FontNone", RES_WIN_FONT, "", "shorter than its glyph size"},
-        {"SectCount", RES_SECTION, section_bytes({"a"}).replace(0, 2, std::string("\x09\x00", 2)),
-         "cannot fit in"},
-        {"SectName", RES_SECTION, section_short, "name 1 of the section runs past its end"},
-        {"SectNone", RES_SECTION, "", "shorter than its count"},
         {"PalShort", RES_TGA_PALETTE, std::string(767, '\0'), "shorter than 768"},
         {"MapShort", RES_PALETTE_MAP, std::string(255, '\0'), "shorter than 256"},
         {"DigiShort", RES_DIGI_SOUND, std::string(31, '\0'), "shorter than 32"},

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +94,23 @@ TEST_F(StartScriptTest, CommandsOpenFilesAndSetFolders) {
     EXPECT_STREQ(g_game.video_path, "clips\\");
     EXPECT_STREQ(g_game.config_path, "cfg\\");
     EXPECT_STREQ(g_game.driver_path, "drv/");
+}
+
+// The start script's author may name files from the root and above the
+// current folder.
+TEST_F(StartScriptTest, AbsolutePathsAndParentFolders) {
+    dir.write("res/one.res", one_resource("One", "1"));
+    dir.write("two.res", one_resource("Two", "2"));
+    dir.write("game/varno.scr", "ADDRESFILE (" + dir.path() + "\\RES\\one.res)\nADDRESFILE (..\\two.res)\n"
+                                "SETMODELPATH (..\\models\\)\nENDSCRIPT\n");
+    ASSERT_EQ(::chdir("game"), 0);
+    std::string why;
+    const int result = script_run_startup("varno.scr", &why);
+    ASSERT_EQ(::chdir(".."), 0);
+    ASSERT_EQ(result, 1) << why;
+    EXPECT_EQ(text_of("One"), "1");
+    EXPECT_EQ(text_of("Two"), "2");
+    EXPECT_STREQ(g_game.model_path, "..\\models\\");
 }
 
 TEST_F(StartScriptTest, OnlyEndscriptKeepsTheDefaults) {

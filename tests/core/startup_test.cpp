@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,11 +28,21 @@ namespace {
 
 using Steps = std::vector<std::string>;
 
-const Steps kStartUp = {"seed",  "script", "memory", "resources", "start script", "keyboard", "options",
-                        "input", "roster", "video",  "render",    "sound",        "game",     "profile",
-                        "clips", "clock",  "ball mask", "budget", "clip check"};
-const Steps kShutDown = {"shutdown",   "free game",     "stop clock",     "stop sound",   "stop render",
-                         "stop input", "stop keyboard", "stop resources", "write options", "stop video"};
+// Every module call of start-up and shut-down, in order.
+const Steps kStartUp = {"plat_seed_random",  "math_seed_random",  "math_tables_init", "script_init",
+                        "plat_free_memory",  "res_init",          "script_run_startup", "kbd_install",
+                        "opt_read",          "input_init",        "save_roster_sync", "err_clear_screen",
+                        "vid_init",          "render_init",       "snd_init",         "game_init",
+                        "mode_build_table",  "save_load_profile", "clip_init",        "clock_start",
+                        "clock_keep_count",  "net_load_profile",  "hud_init",         "rw_raster_read",
+                        "plat_free_memory",  "res_set_budget",    "clip_startup_check"};
+// A shut-down after a start-up that read the ball mask and the options.
+const Steps kShutDown = {"game_shutdown",   "menu_free_cycle_frames", "rw_raster_destroy", "hud_overlay_free",
+                         "mem_free",        "mem_free",               "game_free_levels",  "game_free_teams",
+                         "game_free_modes", "math_tables_free",       "clock_stop",        "snd_shutdown",
+                         "render_shutdown", "input_shutdown",         "net_shutdown",      "kbd_remove",
+                         "script_shutdown", "res_shutdown",           "opt_write",         "vid_close",
+                         "clip_close",      "clip_shutdown_stub"};
 
 void press_enter(void*) {
     host_feed_key(28, true);
@@ -96,8 +107,13 @@ protected:
         }
         return out;
     }
+    // The shut-down after those steps: without the ball mask's destruction
+    // unless it was read, without writing the options unless they were read.
     static Steps then_shut_down(Steps s) {
-        s.insert(s.end(), kShutDown.begin(), kShutDown.end());
+        const bool mask = std::find(s.begin(), s.end(), "rw_raster_read") != s.end();
+        const bool options = std::find(s.begin(), s.end(), "opt_read") != s.end();
+        for (const std::string& call : kShutDown)
+            if ((call != "rw_raster_destroy" || mask) && (call != "opt_write" || options)) s.push_back(call);
         return s;
     }
 };
@@ -139,12 +155,29 @@ TEST_F(StartupTest, EveryStepInOrderThenShutDownOnce) {
               std::string::npos);
 }
 
+// Sound start-up may start the clock before the game does: the game's time is
+// 0 all the same when start-up ends, and later starts do not move it back.
+TEST_F(StartupTest, TheGameTimeIsZeroWhenStartUpEnds) {
+    ASSERT_EQ(clock_start(), 1);
+    host_advance_us(2000000);
+    ASSERT_EQ(clock_now(), 180);
+    testing::internal::CaptureStdout();
+    int result = 99;
+    ASSERT_EQ(start(&result), 1000);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0) << log();
+    EXPECT_EQ(clock_now(), 0);
+    host_advance_us(1000000);
+    EXPECT_EQ(clock_start(), 0);  // the sound-volume control retrying sound
+    EXPECT_EQ(clock_now(), 90);
+}
+
 TEST_F(StartupTest, ScriptModuleCannotStart) {
     script_init();
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(steps(), then_shut_down(upto("script")));
+    EXPECT_EQ(steps(), then_shut_down(upto("script_init")));
     EXPECT_TRUE(logged("Error in Script: Couldn't init module, not enough memory\n"));
     EXPECT_FALSE(std::filesystem::exists(dir->path() + "/varno.opt"));  // never read: not written
 }
@@ -154,7 +187,7 @@ TEST_F(StartupTest, ResourceManagerCannotStart) {
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(steps(), upto("resources"));
+    EXPECT_EQ(steps(), upto("res_init"));
 }
 
 TEST_F(StartupTest, StartScriptFails) {
@@ -162,14 +195,14 @@ TEST_F(StartupTest, StartScriptFails) {
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(steps(), upto("start script"));
+    EXPECT_EQ(steps(), upto("script_run_startup"));
     EXPECT_TRUE(logged("Error in resfiles: "));
 }
 
 TEST_F(StartupTest, KeyboardExitsWithoutShutDown) {
     kbd_install();
     EXPECT_EQ(start(), -1);
-    EXPECT_EQ(steps(), upto("keyboard"));
+    EXPECT_EQ(steps(), upto("kbd_install"));
     EXPECT_TRUE(logged("Error in keyboard: Couldn't initialize\n"));
 }
 
@@ -179,7 +212,7 @@ TEST_F(StartupTest, InputCannotBeSetUp) {
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(steps(), upto("input"));
+    EXPECT_EQ(steps(), upto("input_init"));
     EXPECT_TRUE(logged("Error in Config: Could not open"));
     game_shutdown();
     // The user's bindings were never read, so they are not written over.
@@ -190,7 +223,7 @@ TEST_F(StartupTest, VideoModuleExitsWithOne) {
     char text[80];
     vid_init(text, sizeof text);
     EXPECT_EQ(start(), 1);
-    EXPECT_EQ(steps(), then_shut_down(upto("video")));
+    EXPECT_EQ(steps(), then_shut_down(upto("vid_init")));
     EXPECT_TRUE(logged("Error in VidMode: VidMode module already initted.\n"));
 }
 
@@ -202,7 +235,7 @@ TEST_F(StartupTest, PlayModeTheCardCannotShow) {
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(steps(), upto("render"));
+    EXPECT_EQ(steps(), upto("render_init"));
 }
 
 TEST_F(StartupTest, GameScriptMissing) {
@@ -213,14 +246,14 @@ TEST_F(StartupTest, GameScriptMissing) {
     int result = 0;
     EXPECT_EQ(start(&result), 1000);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(steps(), upto("game"));
+    EXPECT_EQ(steps(), upto("game_init"));
     EXPECT_TRUE(logged("Error in gteamscr: Couldn't parse script\n"));
 }
 
 TEST_F(StartupTest, ClipPlayerExitsWithOne) {
     clip_init();
     EXPECT_EQ(start(), 1);
-    EXPECT_EQ(steps(), then_shut_down(upto("clips")));
+    EXPECT_EQ(steps(), then_shut_down(upto("clip_init")));
     EXPECT_TRUE(logged("Error in Video: Error initting\n"));
 }
 
@@ -239,7 +272,9 @@ TEST_F(StartupTest, TooLittleMemoryAtTheSecondCheck) {
     const int code = start();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, -1);
-    EXPECT_EQ(steps(), then_shut_down(upto("budget")));
+    Steps second_check = upto("rw_raster_read");
+    second_check.push_back("plat_free_memory");
+    EXPECT_EQ(steps(), then_shut_down(second_check));
     // The first check only warns; the second stops the game.
     EXPECT_NE(out.find("Sorry, you need 1 more bytes to run Varno.\n\nMemory status ---- 1499999 bytes free.\n\n"),
               std::string::npos);

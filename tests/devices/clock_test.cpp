@@ -14,7 +14,12 @@ TEST(Clock, StartsTheTimerServiceAndCountsNinetyASecond) {
     EXPECT_TRUE(sk_timer_is_up());
     host_advance_us(1000000);
     EXPECT_EQ(clock_now(), 90);
-    // A second start keeps the count (sound start-up calls it again).
+    // A second start while running returns 0 and still restarts the count.
+    EXPECT_EQ(clock_start(), 0);
+    EXPECT_EQ(clock_now(), 0);
+    host_advance_us(1000000);
+    // Once the game's time runs, a start leaves it alone.
+    clock_keep_count();
     EXPECT_EQ(clock_start(), 0);
     EXPECT_EQ(clock_now(), 90);
     EXPECT_EQ(game_wait_seconds(0.5), 1);
@@ -22,6 +27,11 @@ TEST(Clock, StartsTheTimerServiceAndCountsNinetyASecond) {
     EXPECT_EQ(clock_stop(), 1);
     EXPECT_FALSE(sk_timer_is_up());
     EXPECT_EQ(game_wait_seconds(1.0), 0);  // not running: returns at once
+    // Stopped, the next start restarts the count again.
+    host_advance_us(1000000);
+    ASSERT_EQ(clock_start(), 1);
+    EXPECT_EQ(clock_now(), 0);
+    EXPECT_EQ(clock_stop(), 1);
 }
 
 TEST(Clock, SetSecondsAndConversions) {

@@ -64,6 +64,7 @@ TEST_F(Joy, Probe) {
         {"no joystick", false, 0, 0, 0, 0},
         {"a resting stick", true, 0, 0, 0, 1},
         {"a stick at the top left: its timers end at once", true, -32768, -32768, 0, 0},
+        {"an axis that falls within 25 reads: a divisor of 0", true, -32145, 0, 0, 0},
         {"both first buttons held", true, 0, 0, 0b11, 0},
         {"one of them held", true, 0, 0, 0b01, 1},
     };

@@ -191,11 +191,26 @@ TEST_F(Vid, WholeScreenBlitSwitchesBanksAtTheRowsThatCrossThem) {
     ASSERT_EQ(moves.size(), 5u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(moves[i].bank, i);
     EXPECT_TRUE(std::memcmp(pc_screen_pixels(), src.data(), src.size()) == 0);
-    // The bank boundaries fall inside rows 102, 204, 307 and 409.
-    for (int row : {102, 204, 307, 409}) {
-        const int start = row * 640, end = start + 640;
-        EXPECT_LT(start / 65536, (end - 1) / 65536) << row;
+    // Where it switched: a blit of the row above a boundary row stays in the
+    // bank before, the boundary row switches inside itself, the row below
+    // lies in the next bank alone.
+    const int boundaries[4] = {102, 204, 307, 409};
+    for (int k = 1; k <= 4; ++k) {
+        const int row = boundaries[k - 1];
+        const struct {
+            int row;
+            std::vector<int> banks;
+        } blits[] = {{row - 1, {k - 1}}, {row, {k - 1, k}}, {row + 1, {k}}};
+        for (const auto& b : blits) {
+            vesa_forget_bank();
+            const size_t before = moves.size();
+            vesa_blit(src.data(), 0, b.row, 640, 1, 640, 0, b.row);
+            std::vector<int> banks;
+            for (size_t i = before; i < moves.size(); ++i) banks.push_back(moves[i].bank);
+            EXPECT_EQ(banks, b.banks) << "row " << b.row;
+        }
     }
+    EXPECT_TRUE(std::memcmp(pc_screen_pixels(), src.data(), src.size()) == 0);
 
     // A window moved by someone else: forgetting the bank makes the next blit
     // move it back.

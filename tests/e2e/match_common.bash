@@ -3,15 +3,22 @@
 
 fail() { echo "FAILED: $*"; exit 1; }
 
+# What a test may add: files copied over the game's folder (from $work/extra),
+# settings, and the error log the runs must write (none by default).
+extra_env=()
+expected_log=""
+
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
 # $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
-# in RUN/frames; it must end with 0 and log nothing. With $sound set, that
-# text is the run's "sndcfg.cfg" and what it played goes to RUN/heard.wav.
+# in RUN/frames; it must end with 0 and log only $expected_log. With $sound
+# set, that text is the run's "sndcfg.cfg" and what it played goes to
+# RUN/heard.wav.
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
+    if [ -d "$work/extra" ]; then cp -r "$work/extra"/. "$work/$run"; fi
     local env=(VARNO_HOST=headless VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"
-               VARNO_HASH="$work/$run/hash.txt")
+               VARNO_HASH="$work/$run/hash.txt" "${extra_env[@]}")
     if [ -n "$dump" ]; then
         mkdir -p "$work/$run/frames"
         env+=(VARNO_DUMP="$work/$run/frames/")
@@ -28,7 +35,7 @@ play() {
     [ $rc -eq 0 ] || fail "run $run: varno exited with $rc"
     local log
     log=$(cat "$work/$run/Disp_Err.err" 2>/dev/null || true)
-    [ -z "$log" ] || fail "run $run: unexpected error log: $log"
+    [ "$log" = "$expected_log" ] || fail "run $run: unexpected error log: $log"
 }
 
 # same_hashes: the two runs one and two wrote identical state hashes.

@@ -2,9 +2,9 @@
 # A match of the sample game played headless with the keys of its default
 # bindings alone (arrows drive and steer, Return switches the magnet): on the
 # one-sphere arena of the first level the local cycle drives to the faceoff,
-# catches the ball with its magnet, shoots it into team 1's goal and goes
-# round for the next, passing its standing team-mate, until the goal limit
-# (3) decides the level; in the next level Q quits. Run twice, the per-step
+# catches the ball with its magnet, shoots it into team 1's goal and turns
+# back to the faceoff for the next, until the goal limit (3) decides the
+# level; in the next level Q quits. Run twice, the per-step
 # state hashes (VARNO_HASH) and a few frames' pictures (VARNO_DUMP) must be
 # identical; those frames are kept in BUILD/match-frames for a person to look
 # at.
@@ -25,43 +25,63 @@ f14   key Return up
 # The ball caught (frame 17), the shot within 150 of the goal: goal 1.
 f34   key Return down
 f36   key Return up
-# Once round the sphere: a swerve past the team-mate standing where the
-# cycles started, the magnet on, the catch, the shot: goal 2.
+# The ball back at the faceoff behind: a left turn back to it, the magnet on
+# as the cycle nears it (the magnet holds no more charge than the power that
+# riding drains, so it goes on late), a turn round to team 1's goal and the
+# shot: goal 2 (frame 136).
+f44   key Left down
+f57   key Left up
+f66   key Right down
+f83   key Right up
+f84   key Left down
+f85   key Left up
+f87   key Left down
+f88   key Left up
+f90   key Left down
+f91   key Left up
+f92   key Return down
+f94   key Left down
+f94   key Return up
+f117  key Left up
+f118  key Right down
+f131  key Right up
+f133  key Return down
+f134  key Left down
+f135  key Left up
+f135  key Return up
+f136  key Right down
+# The same once more: goal 3 (frame 253); then the keys go up.
+f137  key Right up
+f139  key Left down
+f140  key Left up
+f141  key Right down
+f147  key Right up
+f147  key Left down
+f152  key Right down
+f152  key Left up
+f163  key Right up
+f172  key Left down
+f188  key Left up
+f189  key Right down
+f190  key Right up
+f192  key Right down
+f193  key Right up
+f197  key Right down
+f198  key Right up
+f205  key Return down
 f207  key Right down
-f212  key Return down
-f213  key Left down
-f213  key Right up
-f214  key Return up
-f228  key Left up
-f231  key Right down
-f247  key Right up
-f247  key Return down
-f249  key Return up
-f250  key Left down
-f255  key Left up
-# Round again, weaving back onto the ball's line: catch, shot, goal 3.
-f336  key Right down
-f349  key Right up
-f351  key Left down
-f369  key Left up
-f372  key Right down
-f389  key Right up
-f392  key Left down
-f406  key Left up
-f408  key Return down
-f410  key Return up
-f411  key Right down
-f439  key Right up
-f442  key Left down
-f442  key Return down
-f443  key Left up
-f444  key Left down
-f444  key Return up
-f446  key Up up
-f446  key Left up
+f207  key Return up
+f236  key Right up
+f237  key Left down
+f244  key Left up
+f248  key Left down
+f249  key Left up
+f250  key Return down
+f253  key Up up
+f253  key Return up
 # The level is decided and fades out; the next one starts: quit.
-f596  key Q down
-f596  key Q up
+f410  key Q down
+f410  key Q up
 EOF
 
 play one 120 dump
@@ -81,11 +101,11 @@ cmp -s "$work/one/frames/frame000010.png" "$work/one/frames/frame000030.png" &&
 
 mkdir -p "$bin/match-frames"
 rm -f "$bin/match-frames"/*.png
-for frame in 000010 000030 000036 000209 000440 000520; do
+for frame in 000010 000030 000036 000120 000250 000330; do
     a="$work/one/frames/frame$frame.png"
     b="$work/two/frames/frame$frame.png"
     [ -s "$a" ] || fail "frame $frame was not shown"
     [ "$(sha256sum <"$a")" = "$(sha256sum <"$b")" ] || fail "frame $frame differs between the runs"
     cp "$a" "$bin/match-frames/"
 done
-echo "frames 10, 30, 36, 209, 440 and 520 identical; kept in $bin/match-frames"
+echo "frames 10, 30, 36, 120, 250 and 330 identical; kept in $bin/match-frames"

@@ -140,9 +140,14 @@ TEST_F(ShapePath, RelativeNamesAreOnlyLookedForAlongThePath) {
 }
 
 TEST_F(ShapePath, AbsoluteNamesAreOpenedOnlyAsGiven) {
-    // The host refuses drive letters and absolute paths from data, so such a
-    // name is never found, and never searched for along the path either.
     dir.write("ball.rwx", "x");
+    ASSERT_TRUE(model_set_shape_path("models", MODEL_PATH_REPLACE));
+    const std::string absolute = dir.path() + "\\BALL.rwx";
+    EXPECT_EQ(model_is_absolute_path(absolute.c_str()), 1);
+    EXPECT_STREQ(model_find_shape_file(absolute.c_str()), absolute.c_str());  // returned as it is
+    // Drive letters mean nothing here, and an absolute name that is not
+    // there is never searched for along the path either.
+    dir.write("models/ball.rwx", "x");
     for (const char* name : {"C:ball.rwx", "c:\\ball.rwx", "\\ball.rwx", "/ball.rwx"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(model_is_absolute_path(name), 1);
@@ -154,13 +159,19 @@ TEST_F(ShapePath, AbsoluteNamesAreOpenedOnlyAsGiven) {
     EXPECT_EQ(rw_error_take(), 13);
 }
 
-TEST_F(ShapePath, NoWayOutOfAFolder) {
+// Folders on the path and names may climb to parent folders.
+TEST_F(ShapePath, ParentFoldersAreFollowed) {
     dir.write("ball.rwx", "x");
     dir.write("sub/other.rwx", "x");
     ASSERT_TRUE(model_set_shape_path("sub", MODEL_PATH_REPLACE));
     EXPECT_NE(model_find_shape_file("other.rwx"), nullptr);
-    EXPECT_EQ(model_find_shape_file("..\\ball.rwx"), nullptr);
-    EXPECT_EQ(model_find_shape_file("../ball.rwx"), nullptr);
+    EXPECT_STREQ(model_find_shape_file("..\\ball.rwx"), "sub\\..\\ball.rwx");
+    ASSERT_TRUE(model_set_shape_path("sub\\..", MODEL_PATH_REPLACE));
+    EXPECT_STREQ(model_find_shape_file("ball.rwx"), "sub\\..\\ball.rwx");
+    // An RWSHAPEPATH folder named from the root.
+    const std::string absolute = dir.path() + "/SUB";
+    ASSERT_TRUE(model_set_shape_path(absolute.c_str(), MODEL_PATH_REPLACE));
+    EXPECT_EQ(model_find_shape_file("other.rwx"), absolute + "\\other.rwx");
 }
 
 TEST_F(ShapePath, JoinedNamesThatDoNotFitAreRefused) {

@@ -1,9 +1,12 @@
 #include "platform/host/host.h"
 #include "platform/host/input_file.h"
 
+#include "devices/joy.h"
 #include "support/exit_hook.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,10 +53,8 @@ TEST(HostPath, MapsDosNamesCaseInsensitively) {
         {"models\\new.rwx", HostPathUse::Write, true, "Models/new.rwx"},
         {"nofolder\\new.rwx", HostPathUse::Write, false, ""},
         {"C:\\varno.opt", HostPathUse::Read, false, ""},
-        {"/etc/passwd", HostPathUse::Read, false, ""},
-        {"\\etc\\passwd", HostPathUse::Read, false, ""},
-        {"models\\..\\varno.opt", HostPathUse::Read, false, ""},
-        {"..", HostPathUse::Write, false, ""},
+        {"models\\..\\VARNO.OPT", HostPathUse::Read, true, "Models/../varno.opt"},
+        {"..\\", HostPathUse::Read, true, "../"},
         {"", HostPathUse::Read, false, ""},
     };
     for (const Case& c : cases) {
@@ -64,6 +65,43 @@ TEST(HostPath, MapsDosNamesCaseInsensitively) {
             EXPECT_EQ(real, c.real);
         } else {
             EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+// Absolute names are the start script author's to give; they are matched
+// without regard to case below the root too.
+TEST(HostPath, AbsoluteNamesAndParentFolders) {
+    TempDir dir;
+    dir.write("Sub/Ball.rwx", "x");
+    const std::string here = std::filesystem::path(dir.path()).filename().string();
+    std::string real, why;
+    ASSERT_TRUE(host_map_path(dir.path() + "\\sub\\BALL.RWX", HostPathUse::Read, &real, &why)) << why;
+    EXPECT_EQ(real, dir.path() + "/Sub/Ball.rwx");
+    ASSERT_TRUE(host_map_path("sub\\..\\..\\" + here + "\\sub\\ball.rwx", HostPathUse::Read, &real, &why)) << why;
+    EXPECT_EQ(real, "Sub/../../" + here + "/Sub/Ball.rwx");
+    EXPECT_TRUE(host_map_path(dir.path() + "/sub/new.rwx", HostPathUse::Write, &real, &why)) << why;
+    EXPECT_FALSE(host_map_path("/no/such/folder/a.rwx", HostPathUse::Read, &real, &why));
+}
+
+// Names from a network peer stay below the current folder.
+TEST(HostPath, ConfinedNamesStayBelowTheFolder) {
+    TempDir dir;
+    dir.write("save/Net.sav", "x");
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"save\\net.sav", true},   {"/etc/passwd", false},          {"\\etc\\passwd", false},
+        {"save\\..\\x", false},   {"..", false},                   {"C:\\save\\net.sav", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        std::string real, why;
+        EXPECT_EQ(host_map_confined_path(c.name, HostPathUse::Read, &real, &why), c.ok) << c.name << ": " << why;
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.name;
         }
     }
 }
@@ -328,6 +366,40 @@ TEST(HostImage, PpmHoldsTheScreenThroughThePalette) {
     EXPECT_EQ(ppm, std::string("P6\n2 1\n255\n") + std::string("\0\0\0\xff\0\0", 6));
 }
 
+// A PNG read back holds the screen's colours, and a screen of large flat
+// areas is written in a small fraction of its raw size.
+TEST(HostImage, PngHoldsTheScreenCompressed) {
+    TempDir dir;
+    const int w = 640, h = 480;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h)), dac(768, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>((x / 64 + y / 48) % 4);
+    dac[3] = 63;                  // 1 red
+    dac[7] = 32;                  // 2 half green
+    dac[9] = dac[10] = dac[11] = 63;  // 3 white
+    HostScreen s{pixels.data(), w, h, w, dac.data()};
+    ASSERT_TRUE(host_write_image(dir.path() + "/a.png", s));
+    EXPECT_LT(dir.read("a.png").size(), static_cast<size_t>(w * h * 3 / 50));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path() + "/a.png").c_str()));
+    ASSERT_EQ(image.width, static_cast<png_uint_32>(w));
+    ASSERT_EQ(image.height, static_cast<png_uint_32>(h));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    const uint8_t want[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 130, 0}, {255, 255, 255}};
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 5) {
+            const uint8_t* got = &rgb[static_cast<size_t>((y * w + x) * 3)];
+            const uint8_t* c = want[pixels[static_cast<size_t>(y * w + x)]];
+            ASSERT_TRUE(got[0] == c[0] && got[1] == c[1] && got[2] == c[2]) << x << "," << y;
+        }
+    // A file that cannot be made is a failure and leaves nothing.
+    EXPECT_FALSE(host_write_image(dir.path() + "/nofolder/a.png", s));
+}
+
 // Under a display (xvfb-run), the SDL host opens its window and shows a frame.
 TEST(SdlHost, ShowsAFrame) {
     if (!std::getenv("VARNO_SDL_TEST")) GTEST_SKIP() << "set VARNO_SDL_TEST under a display to run";
@@ -344,6 +416,44 @@ TEST(SdlHost, ShowsAFrame) {
     host_delay_ms(200);
     host_timer_remove(id);
     EXPECT_GE(ticks.load(), 10);  // the timer thread runs in real time
+    host_close();
+    ::setenv("VARNO_HOST", "headless", 1);
+}
+
+// An SDL joystick plugged in while the game runs drives the game port, and
+// the joystick's own probing and reading see its axes and buttons.
+TEST(SdlHost, AVirtualJoystickThroughTheGamePort) {
+    if (!std::getenv("VARNO_SDL_TEST")) GTEST_SKIP() << "set VARNO_SDL_TEST under a display to run";
+    host_close();
+    ::setenv("VARNO_HOST", "sdl", 1);
+    ASSERT_TRUE(host_open());
+    joy_reset();
+    EXPECT_FALSE(host_joystick_read().present);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(stick, 0, 0);
+    SDL_JoystickSetVirtualAxis(stick, 1, 0);
+    ASSERT_EQ(joy_probe(), 1);
+    int32_t b = 0, x = 0, y = 0;
+    joy_read_raw(&b, &x, &y);
+    joy_read_raw(&b, &x, &y);
+    EXPECT_EQ(x, 25);
+    EXPECT_EQ(y, 25);
+    EXPECT_EQ(b, ~0xF);
+    SDL_JoystickSetVirtualAxis(stick, 0, 32767);
+    SDL_JoystickSetVirtualAxis(stick, 1, -32768);
+    SDL_JoystickSetVirtualButton(stick, 1, SDL_PRESSED);
+    joy_read_raw(&b, &x, &y);
+    joy_read_raw(&b, &x, &y);
+    EXPECT_GE(x, 49);
+    EXPECT_LE(y, 1);
+    EXPECT_EQ(b, ~0xD);  // the second button
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    EXPECT_FALSE(host_joystick_read().present);  // unplugged: let go
+    joy_reset();
     host_close();
     ::setenv("VARNO_HOST", "headless", 1);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "3d_world/colour.h"
 #include "kit3d_fixture.h"
 
 using namespace kit3d_test;
@@ -91,28 +92,68 @@ protected:
         return l;
     }
 
+    void TearDown() override {
+        if (checker) rw_texture_destroy(checker);
+        if (checker_raster) rw_raster_destroy(checker_raster);
+        KitTest::TearDown();
+    }
+
+    // A material of the 16x16 checker texture, made current.
+    Material* checker_material(float ambient, float diffuse) {
+        const std::vector<uint8_t> bytes = checker_bmp(8);
+        checker_raster = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
+        checker = rw_texture_create(checker_raster);
+        Material* m = material(1, 1, 1, ambient, diffuse, 0);
+        rw_material_set_texture(m, checker);
+        return m;
+    }
+
+    // A sphere of the current material straight ahead at distance z, in the
+    // scene.
+    Clump* sphere_ahead(int rings, int segs, float z) {
+        Clump* ball = sphere(1.0f, rings, segs);
+        Matrix* m = rw_matrix_create();
+        rw_matrix_translate(m, 0, 0, z, RW_REPLACE);
+        rw_clump_transform(ball, m, RW_REPLACE);
+        rw_matrix_destroy(m);
+        rw_scene_add_clump(scene, ball);
+        return ball;
+    }
+
     static constexpr int W = 160, H = 120;
     Camera* cam = nullptr;
     Scene* scene = nullptr;
+    Raster* checker_raster = nullptr;
+    Texture* checker = nullptr;
 };
 
 // Golden hashes, recorded after the images were looked at.
 const std::map<std::string, uint64_t> kGolden = {
     {"flat_triangle", 0x2be0e2dda1cf183bull},
-    {"sphere_directional", 0x8887781a8ae59905ull},
-    {"sphere_point", 0x8989654812bdee13ull},
-    {"sphere_spot", 0xebbc27eb00599e81ull},
+    {"sphere_directional", 0x28c9675ed4b16594ull},
+    {"sphere_point", 0xcf8d0d714e99a5e8ull},
+    {"sphere_spot", 0x7342ad452c54d965ull},
     {"textured_masked_quad", 0x73af2ace062c40f3ull},
     {"sprite", 0x953f57c316d7c6d7ull},
     {"near_plane_cut", 0x82da9d334bfebaaeull},
-    {"two_scenes", 0x07f4b90c6a31851eull},
+    {"two_scenes", 0x4fdc8745099bbd4aull},
     {"backdrop_offset", 0x02e3f87c4aa66ee3ull},
+    {"wireframe", 0x2381f3993d8cdc13ull},
+    {"pointcloud", 0x8d3b316cdc5cbe23ull},
+    {"translucent_50", 0xafaa60773210d7c3ull},
+    {"game_red_facets", 0xbbee79b9cef92631ull},
+    {"game_red_smooth", 0xa915899538505b3full},
 };
 
 void expect_golden(const std::string& name, uint64_t h) {
+    char now[32];
+    std::snprintf(now, sizeof now, "0x%016llxull", static_cast<unsigned long long>(h));
     auto it = kGolden.find(name);
-    ASSERT_NE(it, kGolden.end());
-    EXPECT_EQ(h, it->second) << name << " changed: look at golden/" << name << ".png";
+    if (it == kGolden.end()) {
+        ADD_FAILURE() << "no golden hash for " << name << " (now " << now << ")";
+        return;
+    }
+    EXPECT_EQ(h, it->second) << name << " changed to " << now << ": look at golden/" << name << ".png";
 }
 
 }  // namespace
@@ -138,11 +179,7 @@ TEST_F(KitRender, FlatTriangle) {
 
 TEST_F(KitRender, SmoothSphereUnderEachLight) {
     material(0.2f, 1, 0.2f, 0.1f, 0.8f, 0.6f, RW_VERTEX);
-    Clump* ball = sphere(1.0f, 16, 24);
-    Matrix* m = rw_matrix_create();
-    rw_matrix_translate(m, 0, 0, 4, RW_REPLACE);
-    rw_clump_transform(ball, m, RW_REPLACE);
-    rw_scene_add_clump(scene, ball);
+    sphere_ahead(16, 24, 4);
 
     Light* l = sun();
     expect_golden("sphere_directional", frame("sphere_directional"));
@@ -158,7 +195,6 @@ TEST_F(KitRender, SmoothSphereUnderEachLight) {
     rw_light_set_cone_angle(l, 12);
     rw_scene_add_light(scene, l);
     expect_golden("sphere_spot", frame("sphere_spot"));
-    rw_matrix_destroy(m);
 }
 
 TEST_F(KitRender, TexturedMaskedQuad) {
@@ -348,28 +384,110 @@ TEST_F(KitRender, DamagedGeometryNeverStrays) {
 
 // Wireframe draws the edges only, a point cloud the vertices only.
 TEST_F(KitRender, GeometrySampling) {
-    const std::vector<uint8_t> bytes = checker_bmp(8);
-    Raster* r = rw_raster_read_memory(bytes.data(), bytes.size(), 0);
-    Texture* t = rw_texture_create(r);
-    Material* m = material(1, 1, 1, 1, 0, 0);
-    rw_material_set_texture(m, t);
+    Material* m = checker_material(1, 0);
     rw_material_set_geometry_sampling(m, RW_WIREFRAME);
     Clump* c = quad(-1, -1, 1, 1, 4);
     rw_scene_add_clump(scene, c);
-    auto drawn = [&] {
-        frame("sampling");
+    auto drawn = [&](const char* name) {
+        expect_golden(name, frame(name));
         const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
         int n = 0;
         for (int i = 0; i < W * H; ++i) n += px[i] != px[0];
         return n;
     };
-    const int edges = drawn();
+    const int edges = drawn("wireframe");
     EXPECT_GT(edges, 4 * 20);
     EXPECT_LT(edges, 4 * 60);
     rw_material_set_geometry_sampling(rw_polygon_get_material(rw_clump_get_polygon(c, 0)), RW_POINTCLOUD);
-    EXPECT_EQ(drawn(), 4);
-    rw_texture_destroy(t);
-    rw_raster_destroy(r);
+    EXPECT_EQ(drawn("pointcloud"), 4);
+}
+
+// A translucent polygon is blended over what lies behind it, even when it
+// comes first in the scene: at half opacity the blend of the two colours,
+// at a quarter the blend of a quarter, and below an eighth it is not drawn.
+TEST_F(KitRender, TranslucentPolygonsBlendOverWhatLiesBehind) {
+    Material* glass = material(1, 1, 0, 1, 0, 0);
+    rw_scene_add_clump(scene, quad(-1, -1, 1, 1, 4));
+    material(0, 0, 1, 1, 0, 0);
+    rw_scene_add_clump(scene, quad(-4, -4, 4, 4, 8));  // twice the front's size on the screen
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    const int centre = (H / 2) * W + W / 2, beside = (H / 2) * W + W / 2 + 30;
+    frame("opaque");
+    const uint8_t front = px[centre], back = px[beside];
+    ASSERT_NE(front, back);
+    struct Case {
+        float opacity;
+        int level;  // quarters of the front's colour; 0: not drawn
+    };
+    for (const Case c : {Case{0.5f, 2}, Case{0.25f, 1}, Case{0.75f, 3}, Case{0.1f, 0}}) {
+        rw_material_set_opacity(glass, c.opacity);
+        const std::string name = "translucent_" + std::to_string(static_cast<int>(c.opacity * 100.0f + 0.5f));
+        const uint64_t h = frame(name);
+        if (c.opacity == 0.5f) expect_golden(name, h);
+        const uint8_t want = c.level ? palette_blend_table(c.level)[front << 8 | back] : back;
+        EXPECT_EQ(px[centre], want) << c.opacity;
+        EXPECT_EQ(px[beside], back) << c.opacity;
+    }
+    EXPECT_NE(palette_blend_table(2)[front << 8 | back], front);
+}
+
+// An unlit texture shows its own colours whatever the light; a lit one
+// darkens with it.
+TEST_F(KitRender, UnlitTexturesIgnoreTheLight) {
+    Material* m = checker_material(0.2f, 0.8f);
+    rw_material_set_texture_modes(m, 0);
+    Clump* c = quad(-1, -1, 1, 1, 4);
+    rw_clump_set_vertex_uv(c, 1, 0, 1);
+    rw_clump_set_vertex_uv(c, 2, 1, 1);
+    rw_clump_set_vertex_uv(c, 3, 1, 0);
+    rw_clump_set_vertex_uv(c, 4, 0, 0);
+    rw_scene_add_clump(scene, c);
+    Light* light = rw_light_create(RW_LIGHT_DIRECTIONAL, 0, 0, 1, 1.0f);
+    rw_scene_add_light(scene, light);
+    const uint64_t unlit_bright = frame("unlit_bright");
+    rw_light_set_brightness(light, 0.1f);
+    const uint64_t unlit_dim = frame("unlit_dim");
+    EXPECT_EQ(unlit_dim, unlit_bright);
+    const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+    const uint8_t shown = px[(H / 2 - 5) * W + W / 2 - 5];
+    EXPECT_EQ(shown, rw_raster_lock(checker_raster)[0]);  // a texel's own entry
+    rw_material_set_texture_modes(m, RW_TEX_LIT);
+    const uint64_t lit_dim = frame("lit_dim");
+    EXPECT_NE(lit_dim, unlit_dim);
+    rw_light_set_brightness(light, 1.0f);
+    EXPECT_NE(frame("lit_bright"), lit_dim);
+}
+
+// Dithering spreads a colour between two palette entries over both; without
+// it every pixel takes the nearest. Gamma correction brightens the image's
+// colours before they are matched.
+TEST_F(KitRender, DitheringAndGammaCorrectionOfImagesRead) {
+    std::vector<uint8_t> flat = checker_bmp(24);
+    for (int i = 0; i < 16 * 16; ++i) {
+        flat[static_cast<size_t>(54 + i * 3)] = 20;      // blue
+        flat[static_cast<size_t>(54 + i * 3 + 1)] = 60;  // green
+        flat[static_cast<size_t>(54 + i * 3 + 2)] = 100; // red
+    }
+    auto entries = [&](int dithering, int gamma) {
+        rw_texture_set_dithering(dithering);
+        rw_texture_set_gamma_correction(gamma);
+        Raster* r = rw_raster_read_memory(flat.data(), flat.size(), 0);
+        std::map<int, int> n;
+        for (int i = 0; r && i < 16 * 16; ++i) ++n[rw_raster_lock(r)[i]];
+        rw_raster_destroy(r);
+        return n;
+    };
+    const auto plain = entries(RW_DITHER_OFF, RW_GAMMA_OFF);
+    EXPECT_EQ(plain.size(), 1u);
+    EXPECT_GE(entries(RW_DITHER_ON, RW_GAMMA_OFF).size(), 2u);
+    EXPECT_GE(entries(RW_DITHER_AUTO, RW_GAMMA_OFF).size(), 2u);
+    const auto brighter = entries(RW_DITHER_OFF, RW_GAMMA_ON);
+    ASSERT_EQ(brighter.size(), 1u);
+    const uint8_t* pal = palette_rgb();
+    const int before = plain.begin()->first, after = brighter.begin()->first;
+    EXPECT_GT(pal[after * 3] + pal[after * 3 + 1] + pal[after * 3 + 2], pal[before * 3] + pal[before * 3 + 1] + pal[before * 3 + 2]);
+    rw_texture_set_dithering(RW_DITHER_AUTO);
+    rw_texture_set_gamma_correction(RW_GAMMA_OFF);
 }
 
 // A clump aligned to face the camera looks the same however it is turned;
@@ -431,4 +549,59 @@ TEST_F(KitRender, ConcavePolygon) {
     EXPECT_NE(at(-0.6f, 0.6f), bg);   // left arm
     EXPECT_NE(at(0.6f, -0.6f), bg);   // bottom arm
     EXPECT_EQ(at(0.5f, 0.5f), bg);    // the notch
+}
+
+// ---- under the game palette ------------------------------------------------------------------
+
+namespace {
+
+class GamePaletteRender : public KitRender {
+protected:
+    void SetUp() override {
+        KitRender::SetUp();
+        PaletteEntry pal[256] = {};
+        color_game_palette(pal);
+        ASSERT_EQ(rw_palette_set_entries(0, 256, pal, 0), 1);
+    }
+    // The palette entries of the view's pixels that are not the background,
+    // each checked to lie on the red ramp; the brightest of them.
+    int drawn_on_the_red_ramp(std::map<int, int>* entries) {
+        const uint8_t* px = rw_raster_lock(rw_camera_get_raster(cam));
+        for (int i = 0; i < W * H; ++i)
+            if (px[i] != px[0]) ++(*entries)[px[i]];
+        int top = 0;
+        for (const auto& [entry, n] : *entries) {
+            EXPECT_GE(entry, kRed) << n << " pixels of entry " << entry;
+            EXPECT_LT(entry, kRed + 23) << n << " pixels of entry " << entry;
+            top = std::max(top, entry);
+        }
+        return top;
+    }
+    static constexpr int kRed = 33;  // the game palette's red ramp: 23 entries
+};
+
+}  // namespace
+
+// A red sphere of facets under one light is drawn along the red ramp alone:
+// no grey or other hue inside it, its lit side at the ramp's brightest
+// entries, and its facets in many distinct shades.
+TEST_F(GamePaletteRender, AFacetedRedSphereIsLitAlongTheRedRamp) {
+    material(1, 0, 0, 0.2f, 0.8f, 0);
+    sphere_ahead(12, 16, 4);
+    rw_scene_add_light(scene, rw_light_create(RW_LIGHT_DIRECTIONAL, 0.3f, -0.3f, 1.0f, 1.0f));
+    expect_golden("game_red_facets", frame("game_red_facets"));
+    std::map<int, int> entries;
+    EXPECT_GE(drawn_on_the_red_ramp(&entries), kRed + 21);
+    EXPECT_GE(entries.size(), 12u);
+}
+
+// A smooth red sphere with a highlight reaches the ramp's top, white-most
+// entry; its shading stays on the red ramp.
+TEST_F(GamePaletteRender, ASmoothRedSphereHighlightsToTheRampsTop) {
+    material(1, 0, 0, 0.1f, 0.7f, 0.8f, RW_VERTEX);
+    sphere_ahead(16, 24, 4);
+    sun();
+    expect_golden("game_red_smooth", frame("game_red_smooth"));
+    std::map<int, int> entries;
+    EXPECT_EQ(drawn_on_the_red_ramp(&entries), kRed + 22);
 }

@@ -31,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 class PlayWorld : public ::testing::Test {
@@ -130,6 +132,15 @@ protected:
     // A key by its set-1 code (keys without the E0 prefix).
     static void press(int key) { pc_keyboard_byte(static_cast<uint8_t>(key)); }
     static void release(int key) { pc_keyboard_byte(static_cast<uint8_t>(key | 0x80)); }
+    // The sample game's own bindings.
+    static void bind_sample_bindings() {
+        std::ifstream file(std::string(VARNO_SOURCE_DIR) + "/data/res/scripts/definput.scr");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(script_run_text(text.c_str(), static_cast<int>(text.size()), nullptr, input_commands,
+                                  INPUT_COMMAND_COUNT),
+                  SCRIPT_OK);
+    }
     // Bindings from script text.
     static void bind(const std::string& lines) {
         const std::string text = lines + "ENDSCRIPT";

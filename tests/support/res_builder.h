@@ -12,11 +12,12 @@ struct ResBuilder {
         std::string name;
         uint16_t type;
         std::string data;
+        int64_t size;  // recorded in the directory; -1 for the data's own
     };
     std::vector<Item> items;
 
-    ResBuilder& add(const std::string& name, uint16_t type, const std::string& data) {
-        items.push_back({name, type, data});
+    ResBuilder& add(const std::string& name, uint16_t type, const std::string& data, int64_t size = -1) {
+        items.push_back({name, type, data, size});
         return *this;
     }
     ResBuilder& text(const std::string& name, const std::string& script) { return add(name, RES_TEXT, script); }
@@ -39,7 +40,7 @@ struct ResBuilder {
             put16(&dir, static_cast<uint32_t>(it.name.size()));
             dir += it.name;
             put16(&dir, it.type);
-            put32(&dir, static_cast<uint32_t>(it.data.size()));
+            put32(&dir, static_cast<uint32_t>(it.size < 0 ? static_cast<int64_t>(it.data.size()) : it.size));
             put32(&dir, pos);
             data += it.data;
             pos += static_cast<uint32_t>(it.data.size());

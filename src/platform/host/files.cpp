@@ -43,17 +43,25 @@ bool find_folded(const std::string& dir, const std::string& name, std::string* f
     return ok;
 }
 
-}  // namespace
+// The folder and a component joined; the root keeps its one slash.
+std::string join(const std::string& folder, const std::string& part) {
+    if (folder.empty()) return part;
+    return folder.back() == '/' ? folder + part : folder + "/" + part;
+}
 
-bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real, std::string* why) {
+// Names from scripts and model files may be absolute and may climb out with
+// "..": the start script's author owns them. A confined name (one a network
+// peer sent) stays below the current folder.
+bool map_path(const std::string& dos_name, HostPathUse use, bool confined, std::string* real, std::string* why) {
     if (dos_name.empty()) return fail(why, "empty file name");
     if (dos_name.find('\0') != std::string::npos) return fail(why, "file name holds a NUL");
     std::string name = dos_name;
     for (char& c : name)
         if (c == '\\') c = '/';
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
-        return fail(why, "drive letters are not allowed: " + dos_name);
-    if (name[0] == '/') return fail(why, "absolute paths are not allowed: " + dos_name);
+        return fail(why, "drive letters have no meaning here: " + dos_name);
+    const bool absolute = name[0] == '/';
+    if (absolute && confined) return fail(why, "absolute paths are not allowed: " + dos_name);
 
     std::vector<std::string> parts;
     size_t pos = 0;
@@ -63,18 +71,18 @@ bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* re
         std::string part = name.substr(pos, slash - pos);
         pos = slash + 1;
         if (part.empty() || part == ".") continue;
-        if (part == "..") return fail(why, "'..' is not allowed: " + dos_name);
+        if (part == ".." && confined) return fail(why, "'..' is not allowed: " + dos_name);
         parts.push_back(part);
     }
     const bool folder_only = name.back() == '/';
-    std::string path;  // relative to the current folder
+    std::string path = absolute ? "/" : "";  // else relative to the current folder
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        std::string candidate = path.empty() ? parts[i] : path + "/" + parts[i];
+        std::string candidate = join(path, parts[i]);
         if (!exists(candidate)) {
             std::string found;
-            if (find_folded(path, parts[i], &found)) {
-                candidate = path.empty() ? found : path + "/" + found;
+            if (parts[i] != ".." && find_folded(path, parts[i], &found)) {
+                candidate = join(path, found);
             } else if (!(last && use == HostPathUse::Write && !folder_only)) {
                 return fail(why, "no such file or folder: " + dos_name);
             }
@@ -82,9 +90,19 @@ bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* re
         path = candidate;
     }
     if (path.empty()) path = ".";
-    if (folder_only) path += "/";
+    if (folder_only && path.back() != '/') path += "/";
     *real = path;
     return true;
+}
+
+}  // namespace
+
+bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real, std::string* why) {
+    return map_path(dos_name, use, false, real, why);
+}
+
+bool host_map_confined_path(const std::string& dos_name, HostPathUse use, std::string* real, std::string* why) {
+    return map_path(dos_name, use, true, real, why);
 }
 
 // ---- reading ----------------------------------------------------------------------------

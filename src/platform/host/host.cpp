@@ -13,6 +13,7 @@ namespace {
 std::unique_ptr<HostBackend> g_backend;
 HostKind g_kind = HostKind::None;
 HostKeySink g_key_sink = nullptr;
+HostIdleHook g_idle_hook = nullptr;
 std::atomic<bool> g_quit{false};
 std::atomic<uint32_t> g_frames{0};
 
@@ -93,19 +94,32 @@ uint64_t host_time_us() {
 
 uint32_t host_ticks90() { return static_cast<uint32_t>(host_time_us() * 90 / 1000000); }
 
+namespace {
+void run_idle_hook(uint64_t passed_us) {
+    if (g_idle_hook) g_idle_hook(g_kind == HostKind::Sdl ? 0 : passed_us);
+}
+}  // namespace
+
 void host_idle() {
     if (!host_open()) return;
     g_backend->idle();
     host_run_main_hooks();
+    run_idle_hook(1000);
 }
 
 void host_advance_us(uint64_t us) {
-    if (host_open()) g_backend->advance_us(us);
+    if (!host_open()) return;
+    g_backend->advance_us(us);
+    run_idle_hook(us);
 }
 
 void host_delay_ms(uint32_t ms) {
-    if (host_open()) g_backend->delay_ms(ms);
+    if (!host_open()) return;
+    g_backend->delay_ms(ms);
+    run_idle_hook(uint64_t{ms} * 1000);
 }
+
+void host_set_idle_hook(HostIdleHook hook) { g_idle_hook = hook; }
 
 int host_timer_add(double rate_hz, HostTimerFn fn, void* arg) {
     if (!fn || !(rate_hz > 0.0) || rate_hz > 100000.0 || !host_open()) return -1;

@@ -39,6 +39,14 @@ void host_idle();
 void host_advance_us(uint64_t us);
 // Sleep for real (SDL host) or advance virtual time (headless host).
 void host_delay_ms(uint32_t ms);
+// Work of the platform layers at each turn of a wait (host_idle, host_delay_ms,
+// host_advance_us), on the game's thread: the serial lines take in what
+// arrived. Unlike the main hooks below it runs in delays too, and is told how
+// long it may wait. wait_us is how long the hook may wait in real time for a line's
+// input: the time the turn let pass on the headless host, so that a real device
+// is heard while virtual time runs; 0 on the SDL host, whose turns sleep.
+using HostIdleHook = void (*)(uint64_t wait_us);
+void host_set_idle_hook(HostIdleHook hook);
 
 // Periodic events: the PC's timer interrupt. The callback runs rate_hz times a
 // second of host time: on the host's timer thread in the SDL host (like an
@@ -143,10 +151,16 @@ void host_clear_quit();
 enum class HostPathUse { Read, Write };
 // Maps a DOS-style name ("models\\Arena.RWX") to a real path: '\\' becomes
 // '/', each component is matched case-insensitively against the directory's
-// entries (an exact match wins). Drive letters, absolute paths and ".."
-// components are refused. Returns false with a reason in *why.
+// entries (an exact match wins). Absolute paths and ".." are followed: the
+// start script, the shape path and the model files name what their author
+// wants opened. Drive letters are refused. Returns false with a reason in *why.
 bool host_map_path(const std::string& dos_name, HostPathUse use, std::string* real,
                    std::string* why = nullptr);
+// The same for a name that comes from outside the machine (a network peer):
+// absolute paths and ".." components are refused as well, so it stays below
+// the current folder. Open the real path it gives with host_fopen.
+bool host_map_confined_path(const std::string& dos_name, HostPathUse use, std::string* real,
+                            std::string* why = nullptr);
 // What opening a file for reading found.
 enum class HostRead { Ok, Missing, Unreadable, TooLarge };
 // Opens a regular file for reading, never a folder, FIFO or device (so nothing

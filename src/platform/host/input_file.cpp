@@ -11,26 +11,7 @@
 
 namespace {
 
-bool parse_when(const std::string& w, HostInputEvent* e) {
-    if (w.empty()) return false;
-    const char* s = w.c_str();
-    char* end = nullptr;
-    errno = 0;
-    if (s[0] == 'f') {
-        unsigned long long n = std::strtoull(s + 1, &end, 10);
-        if (end == s + 1 || *end || errno) return false;
-        e->at_frame = true;
-        e->when = n;
-        return true;
-    }
-    double v = std::strtod(s, &end);
-    if (end == s || errno || !(v >= 0.0) || v > 1e9) return false;
-    std::string unit = end;
-    if (unit.empty() || unit == "ms") e->when = static_cast<uint64_t>(v * 1000.0);
-    else if (unit == "s") e->when = static_cast<uint64_t>(v * 1e6);
-    else return false;
-    return true;
-}
+bool parse_when(const std::string& w, HostInputEvent* e) { return host_input_time_parse(w, &e->at_frame, &e->when); }
 
 bool parse_int(const std::string& t, int lo, int hi, int* out) {
     if (t.empty()) return false;
@@ -51,18 +32,57 @@ bool parse_updown(const std::string& t, bool* down) {
 
 }  // namespace
 
-bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>* events, std::string* error) {
+bool host_input_time_parse(const std::string& w, bool* at_frame, uint64_t* when) {
+    if (w.empty()) return false;
+    const char* s = w.c_str();
+    char* end = nullptr;
+    errno = 0;
+    if (s[0] == 'f') {
+        unsigned long long n = std::strtoull(s + 1, &end, 10);
+        if (end == s + 1 || *end || errno) return false;
+        *at_frame = true;
+        *when = n;
+        return true;
+    }
+    double v = std::strtod(s, &end);
+    if (end == s || errno || !(v >= 0.0) || v > 1e9) return false;
+    std::string unit = end;
+    if (unit.empty() || unit == "ms") *when = static_cast<uint64_t>(v * 1000.0);
+    else if (unit == "s") *when = static_cast<uint64_t>(v * 1e6);
+    else return false;
+    *at_frame = false;
+    return true;
+}
+
+bool host_input_lines(const std::string& text,
+                      const std::function<bool(const std::vector<std::string>& words, int number)>& line) {
     std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    std::vector<HostInputEvent> out;
-    while (std::getline(in, line)) {
-        ++number;
-        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
+    std::string l;
+    for (int number = 1; std::getline(in, l); ++number) {
+        if (size_t hash = l.find('#'); hash != std::string::npos) l.erase(hash);
+        std::istringstream words(l);
         std::vector<std::string> w;
         for (std::string t; words >> t;) w.push_back(t);
-        if (w.empty()) continue;
+        if (!w.empty() && !line(w, number)) return false;
+    }
+    return true;
+}
+
+bool host_input_read_text(const std::string& path, std::string* text, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *error = "cannot open the file";
+        return false;
+    }
+    std::ostringstream all;
+    all << f.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>* events, std::string* error) {
+    std::vector<HostInputEvent> out;
+    const bool read = host_input_lines(text, [&](const std::vector<std::string>& w, int number) {
         auto bad = [&](const char* what) {
             *error = "line " + std::to_string(number) + ": " + what;
             return false;
@@ -106,7 +126,9 @@ bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>*
             return bad("unknown event");
         }
         out.push_back(e);
-    }
+        return true;
+    });
+    if (!read) return false;
     std::stable_sort(out.begin(), out.end(), [](const HostInputEvent& x, const HostInputEvent& y) {
         return x.at_frame != y.at_frame ? !x.at_frame : x.when < y.when;
     });
@@ -115,12 +137,6 @@ bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>*
 }
 
 bool host_input_file_read(const std::string& path, std::vector<HostInputEvent>* events, std::string* error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        *error = "cannot open the file";
-        return false;
-    }
-    std::ostringstream all;
-    all << f.rdbuf();
-    return host_input_text_parse(all.str(), events, error);
+    std::string text;
+    return host_input_read_text(path, &text, error) && host_input_text_parse(text, events, error);
 }

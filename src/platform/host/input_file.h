@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,14 @@ struct HostInputEvent {
     int line = 0;
 };
 
+// One time of the file: microseconds, or with *at_frame a count of frames shown.
+bool host_input_time_parse(const std::string& word, bool* at_frame, uint64_t* when);
+// The words of each line of a file of timed lines ('#' starts a comment),
+// handed with the line's number to `line`; empty lines are skipped. Stops
+// with false at the first line that `line` refuses.
+bool host_input_lines(const std::string& text,
+                      const std::function<bool(const std::vector<std::string>& words, int number)>& line);
+// A whole file's bytes; false with the reason in *error.
+bool host_input_read_text(const std::string& path, std::string* text, std::string* error);
 bool host_input_file_read(const std::string& path, std::vector<HostInputEvent>* events, std::string* error);
 bool host_input_text_parse(const std::string& text, std::vector<HostInputEvent>* events, std::string* error);

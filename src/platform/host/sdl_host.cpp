@@ -21,6 +21,9 @@ public:
     bool open() override {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The stick is read through the game port whether or not the window
+        // has the focus, as the PC's port was.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "varno: SDL cannot start: %s\n", SDL_GetError());
             return false;
@@ -42,7 +45,6 @@ public:
         }
         SDL_RenderSetLogicalSize(renderer_, 640, 480);
         SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
-        if (SDL_NumJoysticks() > 0) joystick_ = SDL_JoystickOpen(0);
         start_ = std::chrono::steady_clock::now();
         running_ = true;
         timer_thread_ = std::thread([this] { timer_loop(); });
@@ -117,10 +119,20 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
+    // The first joystick SDL knows, opened when it appears (plugged in after
+    // start-up too) and let go when it is unplugged.
     HostJoystick joystick() override {
         HostJoystick j;
-        if (!joystick_) return j;
         SDL_JoystickUpdate();
+        if (joystick_ && !SDL_JoystickGetAttached(joystick_)) {
+            SDL_JoystickClose(joystick_);
+            joystick_ = nullptr;
+        }
+        if (!joystick_ && SDL_NumJoysticks() > 0) {
+            joystick_ = SDL_JoystickOpen(0);
+            SDL_JoystickUpdate();
+        }
+        if (!joystick_) return j;
         j.present = true;
         int axes = std::min(4, SDL_JoystickNumAxes(joystick_));
         for (int i = 0; i < axes; ++i) j.axis[i] = SDL_JoystickGetAxis(joystick_, i);

@@ -248,6 +248,15 @@ void palette_set_free_range(int first, int last);
 uint8_t palette_lookup(int r, int g, int b);
 // Exact nearest free entry (no table).
 uint8_t palette_nearest_exact(int r, int g, int b);
+// Lighting walks the palette's shade ramps (runs of free entries from black
+// through one hue toward white): the ramp of a colour's hue, or -1 when the
+// palette has no ramps; and the entry of a ramp at a place from 0 (black)
+// through 1 (its full brightness, the largest component at its most) to 2
+// (white): past 1 the place counts the whiteness a ramp's tints add.
+int palette_ramp_of(int r, int g, int b);
+uint8_t palette_ramp_entry(int ramp, float place);
+// The place of a colour (components 0..1) in those terms.
+float palette_place(float r, float g, float b);
 // Table of 64K entries: (src << 8 | dst) -> the blend of src over dst at
 // opacity level 1..3 (quarters).
 const uint8_t* palette_blend_table(int level);

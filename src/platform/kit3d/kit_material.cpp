@@ -59,18 +59,27 @@ Material* material_default() {
 
 void material_changed(Material* m) { m->shade_stamp = 0; }
 
+// A polygon of the material's colour is lit along that colour's ramp: the
+// colour scaled by the light has its place on the ramp, a highlight moves it
+// toward white, and the ramp's entry there is drawn. Without ramps in the
+// palette, the nearest entry of the lit colour.
 const uint8_t* material_shade(Material* m) {
     const uint32_t version = palette_version();
     if (m->shade_stamp != version) {
+        int c[3];
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<int>(clamp01(m->rgb[k]) * 255.0f + 0.5f);
+        const int ramp = palette_ramp_of(c[0], c[1], c[2]);
         for (int i = 0; i < 32; ++i) {
             const float light = static_cast<float>(i) / 31.0f;
+            const float place = palette_place(m->rgb[0] * light, m->rgb[1] * light, m->rgb[2] * light);
             for (int s = 0; s < 8; ++s) {
                 const float specular_level = static_cast<float>(s) / 7.0f;
-                int c[3];
-                for (int k = 0; k < 3; ++k) {
-                    float v = m->rgb[k] * light + specular_level;
-                    c[k] = static_cast<int>(clamp01(v) * 255.0f + 0.5f);
+                if (ramp >= 0) {
+                    m->shade[i << 3 | s] = palette_ramp_entry(ramp, place + specular_level);
+                    continue;
                 }
+                for (int k = 0; k < 3; ++k)
+                    c[k] = static_cast<int>(clamp01(m->rgb[k] * light + specular_level) * 255.0f + 0.5f);
                 m->shade[i << 3 | s] = palette_lookup(c[0], c[1], c[2]);
             }
         }

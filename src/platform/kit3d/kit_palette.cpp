@@ -1,7 +1,10 @@
 // The current palette and the tables that turn colours into its entries: a
-// colour lookup table (nearest free entry of every 15-bit colour), rebuilt
-// lazily after each change, and blend tables for translucent polygons.
+// colour lookup table (nearest free entry of every 15-bit colour), the shade
+// ramps that lighting walks along, both rebuilt lazily after each change, and
+// blend tables for translucent polygons.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kit3d/kit_internal.h"
@@ -16,6 +19,24 @@ int g_first = 0, g_last = 255;
 
 uint8_t g_lut[32768];
 uint32_t g_lut_stamp = 0;
+
+// A shade ramp: a run of free entries that rises from black through one hue
+// toward white. An entry's place on it is its brightness (largest
+// component), and past full brightness its whiteness (smallest component)
+// on top: 0 black, 255 the full hue, 510 white. at_place[p] is the entry
+// nearest place p, the darker of two as near.
+constexpr int kTopPlace = 510;
+struct Ramp {
+    int first = 0, count = 0;
+    uint8_t at_place[kTopPlace + 1];
+};
+constexpr int kMaxRamps = 64;       // a ramp holds at least 4 entries
+constexpr int kMinRampEntries = 4;
+constexpr int kDark = 16;           // a ramp starts at an entry no brighter than this
+Ramp g_ramps[kMaxRamps];
+int g_ramp_count = 0;
+int8_t g_ramp_of_entry[256];
+uint32_t g_ramps_stamp = 0;
 
 std::vector<uint8_t> g_blend[3];
 uint32_t g_blend_stamp[3] = {0, 0, 0};
@@ -49,6 +70,53 @@ void build_lut() {
             for (int b = 0; b < 32; ++b)
                 g_lut[r << 10 | g << 5 | b] = palette_nearest_exact(r * 255 / 31, g * 255 / 31, b * 255 / 31);
     g_lut_stamp = g_version;
+}
+
+int brightest(const uint8_t* c) { return std::max(c[0], std::max(c[1], c[2])); }
+int sum(const uint8_t* c) { return c[0] + c[1] + c[2]; }
+int place(const uint8_t* c) {
+    const int top = brightest(c);
+    return top == 255 ? top + std::min(c[0], std::min(c[1], c[2])) : top;
+}
+
+void add_ramp(int first, int count) {
+    Ramp& r = g_ramps[g_ramp_count];
+    r.first = first;
+    r.count = count;
+    int best = first;
+    for (int p = 0; p <= kTopPlace; ++p) {
+        // Places rise along the ramp: the nearest entry moves only forward.
+        while (best + 1 < first + count &&
+               std::abs(place(&g_pal[(best + 1) * 3]) - p) < std::abs(place(&g_pal[best * 3]) - p))
+            ++best;
+        r.at_place[p] = static_cast<uint8_t>(best);
+    }
+    for (int i = first; i < first + count; ++i) g_ramp_of_entry[i] = static_cast<int8_t>(g_ramp_count);
+    ++g_ramp_count;
+}
+
+// Finds the ramps of the free range: each starts at a dark entry and runs
+// while every entry is brighter than the one before it.
+void build_ramps() {
+    ensure();
+    g_ramp_count = 0;
+    std::memset(g_ramp_of_entry, -1, sizeof g_ramp_of_entry);
+    for (int i = g_first; i < g_last && g_ramp_count < kMaxRamps;) {
+        const uint8_t* c = &g_pal[i * 3];
+        if (brightest(c) > kDark || sum(c + 3) <= sum(c)) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < g_last && sum(&g_pal[(end + 1) * 3]) > sum(&g_pal[end * 3])) ++end;
+        if (end - i + 1 >= kMinRampEntries) add_ramp(i, end - i + 1);
+        i = end + 1;
+    }
+    g_ramps_stamp = g_version;
+}
+
+void ensure_ramps() {
+    if (g_ramps_stamp != g_version) build_ramps();
 }
 
 }  // namespace
@@ -100,6 +168,41 @@ uint8_t palette_lookup(int r, int g, int b) {
     g = g < 0 ? 0 : g > 255 ? 255 : g;
     b = b < 0 ? 0 : b > 255 ? 255 : b;
     return g_lut[(r * 31 + 127) / 255 << 10 | (g * 31 + 127) / 255 << 5 | (b * 31 + 127) / 255];
+}
+
+int palette_ramp_of(int r, int g, int b) {
+    ensure_ramps();
+    if (g_ramp_count == 0) return -1;
+    // A dark colour is matched at a brightness where its hue shows; black
+    // counts as grey.
+    int c[3] = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)};
+    const int top = std::max(c[0], std::max(c[1], c[2]));
+    for (int& v : c) v = top == 0 ? 128 : top < 128 ? v * 128 / top : v;
+    int best = -1, best_d = 1 << 30;
+    for (int k = 0; k < g_ramp_count; ++k) {
+        for (int i = g_ramps[k].first + 1; i < g_ramps[k].first + g_ramps[k].count; ++i) {
+            const int dr = c[0] - g_pal[i * 3], dg = c[1] - g_pal[i * 3 + 1], db = c[2] - g_pal[i * 3 + 2];
+            const int d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+            if (d < best_d) {
+                best_d = d;
+                best = k;
+            }
+        }
+    }
+    return best;
+}
+
+float palette_place(float r, float g, float b) {
+    auto unit = [](float v) { return !(v > 0.0f) ? 0.0f : v < 1.0f ? v : 1.0f; };
+    const float top = std::max(unit(r), std::max(unit(g), unit(b)));
+    return top >= 1.0f ? 1.0f + std::min(unit(r), std::min(unit(g), unit(b))) : top;
+}
+
+uint8_t palette_ramp_entry(int ramp, float place) {
+    ensure_ramps();
+    if (ramp < 0 || ramp >= g_ramp_count) return static_cast<uint8_t>(g_first);
+    const float p = !(place > 0.0f) ? 0.0f : place < 2.0f ? place : 2.0f;
+    return g_ramps[ramp].at_place[static_cast<int>(p * 255.0f + 0.5f)];
 }
 
 const uint8_t* palette_blend_table(int level) {

@@ -248,11 +248,20 @@ void texture_unref(Texture* t) {
     delete t;
 }
 
+// At full light a texel shows the palette entry nearest its own colour; less
+// light walks it down its colour's ramp, as a polygon's colour is lit.
 const uint8_t* texture_shade(Texture* t) {
     if (t->shade_stamp != palette_version()) {
-        for (int l = 0; l < 32; ++l)
-            for (int i = 0; i < 256; ++i)
-                t->shade[l][i] = palette_lookup(t->pal[i][0] * l / 31, t->pal[i][1] * l / 31, t->pal[i][2] * l / 31);
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* c = t->pal[i];
+            const int ramp = palette_ramp_of(c[0], c[1], c[2]);
+            t->shade[31][i] = palette_nearest_exact(c[0], c[1], c[2]);
+            for (int l = 0; l < 31; ++l) {
+                const float k = static_cast<float>(l) / (31.0f * 255.0f);
+                t->shade[l][i] = ramp >= 0 ? palette_ramp_entry(ramp, palette_place(c[0] * k, c[1] * k, c[2] * k))
+                                           : palette_lookup(c[0] * l / 31, c[1] * l / 31, c[2] * l / 31);
+            }
+        }
         t->shade_stamp = palette_version();
     }
     return &t->shade[0][0];

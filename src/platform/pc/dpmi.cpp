@@ -1,7 +1,9 @@
 // The extender's address space, DOS memory and DPMI services.
 #include "platform/pc/dpmi.h"
 
+#include "platform/headset/headset.h"
 #include "platform/host/host.h"
+#include "platform/pc/uart.h"
 #include "platform/pc/video.h"
 
 #include <algorithm>
@@ -45,6 +47,11 @@ PcRealIntHandler* real_handlers() {
     if (!ready) {
         table[0x10] = pc_video_bios;
         ready = true;
+        // Resident drivers the player loaded before the game: the headset's.
+        if (const char* path = host_setting("VARNO_HEADSET")) {
+            std::string why;
+            if (!headset_load(path, &why)) std::fprintf(stderr, "varno: VARNO_HEADSET %s: %s\n", path, why.c_str());
+        }
     }
     return table;
 }
@@ -96,6 +103,12 @@ int64_t host_available() {
 }  // namespace
 
 uint8_t* pc_mem(uint32_t linear, uint32_t size) {
+    // The BIOS data area's table of serial ports comes from the host's devices.
+    static bool ports_listed = false;
+    if (!ports_listed && linear < 0x500) {
+        ports_listed = true;
+        pc_uart_list_ports();
+    }
     // A range of 0 bytes is placed like its first byte.
     const uint64_t a = linear;
     const uint64_t n = size ? size : 1;
