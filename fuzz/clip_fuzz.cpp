@@ -1,28 +1,18 @@
 // Fuzzes the clip kit's reader: any bytes opened as a clip, and a clip that
 // opens played twice through (the wrap to its start included) onto a screen
 // it hangs off the top-left corner of, its sound mixed.
+#include "fuzz_mixer.h"
 #include "platform/clipkit/clipkit.h"
-#include "platform/host/host.h"
 #include "platform/pc/screen.h"
-#include "platform/soundkit/soundkit.h"
 
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-struct Player {
-    SkDigiHardware hardware;
-    SkDigiStartup startup;
-    int32_t driver = -1;
+struct Player : FuzzMixer {
     Player() {
-        ::setenv("VARNO_HOST", "headless", 1);
-        ::setenv("VARNO_TIME_LIMIT", "10000000", 1);  // virtual time passes with every input
-        startup.sample_rate = 8000;
-        if (!host_open() || sk_digi_init_system("", 0) != SK_OK ||
-            sk_digi_init_driver(SK_DIGI_HOST_OUTPUT, &hardware, &startup, &driver) != SK_OK ||
-            ck_sound_setup(static_cast<int16_t>(driver), 90) != CK_OK)
-            std::abort();
+        if (ck_sound_setup(static_cast<int16_t>(driver), 90) != CK_OK) std::abort();
         pc_screen_set_size(640, 480);
     }
 };
@@ -39,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ck_do_frame(clip);
         ck_next_frame(clip);
     }
-    host_advance_us(20000);
-    player.startup.fill_routine();
+    player.mix(20000);
     ck_close(clip);
     return 0;
 }

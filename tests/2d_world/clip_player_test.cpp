@@ -7,8 +7,6 @@
 #include "support/clip_fixture.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -23,13 +21,6 @@ protected:
         int frames = 0;
         while (clip_advance(skippable) && frames < 100000) ++frames;
         return frames;
-    }
-    std::string log() const {
-        err_log_close();
-        std::ifstream f(dir.path() + "/Disp_Err.err");
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
     }
 };
 
@@ -68,14 +59,9 @@ TEST_F(ClipPlayer, AClipEndsTwoFramesShortOfItsCountAndFadesItsLast30) {
 // Frames go straight to the screen whichever way the card reaches it: a
 // linear frame buffer, banks of 64 KB or 4 KB granularity, the VGA's mode.
 TEST_F(ClipPlayer, FramesReachTheScreenThroughEveryKindOfCard) {
-    TestClip t;
-    t.frames = 4;
-    t.width = 640;
-    t.height = 480;
+    TestClip t = TestClip::sized(640, 480, 4);
     write_clip("BIG.CLP", t);
-    t.width = 320;
-    t.height = 200;
-    write_clip("SMALL.CLP", t);
+    write_clip("SMALL.CLP", TestClip::sized(320, 200, 4));
     struct Case {
         const char* what;
         bool linear;
@@ -143,15 +129,8 @@ TEST_F(ClipPlayer, KeysMiceAndTheChordSkipAsTheClipAllows) {
 }
 
 TEST_F(ClipPlayer, TheOpeningPlaysSplashThenTitleAndAKeyInTheSplashSkipsBoth) {
-    TestClip splash, title;
-    splash.frames = 20;
-    splash.width = 640;
-    splash.height = 480;
-    title.frames = 30;
-    title.width = 320;
-    title.height = 200;
-    write_clip("SPLASH.CLP", splash);
-    write_clip("TITLE.CLP", title);
+    write_clip("SPLASH.CLP", TestClip::sized(640, 480, 20));
+    write_clip("TITLE.CLP", TestClip::sized(320, 200, 30));
     game.sequence_flag = 1;
     game.won_flag = 0;
     ASSERT_EQ(clip_mode_enter(&game), 0);
@@ -355,11 +334,7 @@ TEST_F(Pictures, ATimedPictureShowsItsOwnSizeAndAKeyEndsItsHold) {
 }
 
 TEST_F(Pictures, TheWonGameShowsItsPictureThenItsClipAndGoesBackToTheMenus) {
-    TestClip win;
-    win.frames = 20;
-    win.width = 320;
-    win.height = 200;
-    write_clip("WIN1.CLP", win);
+    write_clip("WIN1.CLP", TestClip::sized(320, 200, 20));
     game.sequence_flag = 1;
     game.won_flag = 1;
     const double start = seconds();

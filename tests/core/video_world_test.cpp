@@ -6,8 +6,6 @@
 #include "core/level.h"
 #include "support/clip_fixture.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -39,13 +37,6 @@ protected:
                                              ")\nENDSCRIPT\n"));
     }
     WorldEntry* entry() { return level_world(level, 0); }
-    std::string log() const {
-        err_log_close();
-        std::ifstream f(dir.path() + "/Disp_Err.err");
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
     Level* level = nullptr;
     uint8_t palette_a[768] = {};
     TestClip clip;

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,14 @@ protected:
         const std::string name = "r" + std::to_string(n++) + ".res";
         dir.write(name, res.build());
         ASSERT_EQ(res_add_file(name.c_str()), 1);
+    }
+    // The error log so far.
+    std::string log() const {
+        err_log_close();
+        std::ifstream f(dir.path() + "/Disp_Err.err");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
     }
     double seconds() const { return static_cast<double>(host_time_us()) / 1e6; }
     // Calls fn once `at` seconds of virtual time from now have passed.

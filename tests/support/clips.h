@@ -17,6 +17,14 @@ struct TestClip {
     int bits = 0;
     std::vector<int> palette_frames = {0};  // the frames that bring a palette
 
+    static TestClip sized(int w, int h, int frames) {
+        TestClip t;
+        t.width = w;
+        t.height = h;
+        t.frames = frames;
+        return t;
+    }
+
     // Frame f: its left half colour f + 1, its right half a pattern that
     // changes every other frame, so frames hold both runs and changes.
     std::vector<uint8_t> picture(int f) const {
