@@ -52,7 +52,8 @@ struct Canvas {
 void ramp(Palette* p, int first, int count, Rgb from, Rgb to) {
     for (int i = 0; i < count; ++i) {
         const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 1.0;
-        (*p)[first + i] = {static_cast<uint8_t>(from.r + (to.r - from.r) * t), static_cast<uint8_t>(from.g + (to.g - from.g) * t),
+        (*p)[first + i] = {static_cast<uint8_t>(from.r + (to.r - from.r) * t),
+                           static_cast<uint8_t>(from.g + (to.g - from.g) * t),
                            static_cast<uint8_t>(from.b + (to.b - from.b) * t)};
     }
 }
@@ -70,7 +71,8 @@ std::vector<uint8_t> dac(const Palette& p) {
 
 // A vertical gradient over entries first..first+count-1, top to bottom.
 void gradient(Canvas* c, int y0, int y1, int first, int count) {
-    for (int y = y0; y < y1; ++y) c->rect(0, y, c->w, y + 1, static_cast<uint8_t>(first + (y - y0) * count / std::max(1, y1 - y0)));
+    for (int y = y0; y < y1; ++y)
+        c->rect(0, y, c->w, y + 1, static_cast<uint8_t>(first + (y - y0) * count / std::max(1, y1 - y0)));
 }
 
 // A sphere lit from the upper left, in shades first..first+count-1.
@@ -143,7 +145,8 @@ using synth::note;
 
 using DrawFn = void (*)(Canvas* c, int f, int frames);
 
-bool write_clip(const std::string& path, int w, int h, int frames, const Palette& palette, DrawFn draw, const Wave& sound) {
+bool write_clip(const std::string& path, int w, int h, int frames, const Palette& palette, DrawFn draw,
+                const Wave& sound) {
     clipenc::Encoder enc(w, h, kFrameRate, synth::kRate, 1, 16);
     const std::vector<uint8_t> colours = dac(palette);
     for (int f = 0; f < frames; ++f) {
@@ -170,7 +173,8 @@ Palette splash_palette() {
 void draw_splash(Canvas* c, int f, int frames) {
     const double t = static_cast<double>(f) / (frames - 1);
     gradient(c, 0, c->h, 1, 48);
-    for (const Star& s : stars(90, c->w, 300, 7)) c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade / 2));
+    for (const Star& s : stars(90, c->w, 300, 7))
+        c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade / 2));
     const double cx = 320, cy = 215 + (1.0 - ease(t * 1.6)) * 160, r = 80;
     // The ring's lights behind the sphere, the sphere, those in front.
     for (int pass = 0; pass < 2; ++pass) {
@@ -180,7 +184,8 @@ void draw_splash(Canvas* c, int f, int frames) {
             const double depth = std::sin(a);
             if ((depth > 0) != (pass == 1)) continue;
             const double x = cx + std::cos(a) * 165, y = cy + depth * 38 - std::cos(a) * 18;
-            c->disc(x, y, 3.0 + 2.0 * (depth + 1.0), static_cast<uint8_t>(96 + 6 + static_cast<int>((depth + 1.0) * 4.5)));
+            c->disc(x, y, 3.0 + 2.0 * (depth + 1.0),
+                    static_cast<uint8_t>(96 + 6 + static_cast<int>((depth + 1.0) * 4.5)));
         }
     }
     if (f >= 22) centred(c, 362, "VARNO WORKS", 5, static_cast<uint8_t>(128 + std::min(15, (f - 22) * 2)), 1);
@@ -190,8 +195,12 @@ void draw_splash(Canvas* c, int f, int frames) {
 Wave splash_sound(double seconds) {
     Wave w = synth::shaped(synth::chord({note(48), note(55), note(60), note(64), note(67)}, seconds, 0.25),
                            [=](double t) { return synth::envelope(t, seconds, 1.8, 1.2); });
-    synth::add(&w, synth::shaped(synth::band_noise(seconds, 2000, 6000, 4.0, 3), [=](double t) { return 0.15 * synth::envelope(t, seconds, 2.0, 1.0); }), 0, 1.0);
-    for (int i = 0; i < 4; ++i) synth::add(&w, synth::sweep(0.5, note(76 + 3 * i), note(76 + 3 * i), 0.1, 0.01, 0.4), 1.5 + i * 0.2, 0.12);
+    synth::add(&w,
+               synth::shaped(synth::band_noise(seconds, 2000, 6000, 4.0, 3),
+                             [=](double t) { return 0.15 * synth::envelope(t, seconds, 2.0, 1.0); }),
+               0, 1.0);
+    for (int i = 0; i < 4; ++i)
+        synth::add(&w, synth::sweep(0.5, note(76 + 3 * i), note(76 + 3 * i), 0.1, 0.01, 0.4), 1.5 + i * 0.2, 0.12);
     return synth::normal(w, 0.6);
 }
 
@@ -216,7 +225,8 @@ double horizon_y(double x) {
 
 void draw_title(Canvas* c, int f, int) {
     gradient(c, 0, c->h, 1, 40);
-    for (const Star& s : stars(40, c->w, 70, 11)) c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(200 + 6 + s.shade));
+    for (const Star& s : stars(40, c->w, 70, 11))
+        c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(200 + 6 + s.shade));
     for (int x = 0; x < c->w; ++x) {
         const int top = static_cast<int>(horizon_y(x));
         for (int y = std::max(top, 0); y < c->h; ++y) {
@@ -236,7 +246,9 @@ void draw_title(Canvas* c, int f, int) {
     for (int k = 0; k < 80; ++k) {
         const double x = cx - k * 1.5;
         const int y = static_cast<int>(horizon_y(x));
-        for (int row = 2; row <= 5; ++row) c->put(static_cast<int>(x), y - row, static_cast<uint8_t>(160 + std::max(0, 15 - k / 5 - (row == 2 || row == 5) * 3)));
+        for (int row = 2; row <= 5; ++row)
+            c->put(static_cast<int>(x), y - row,
+                   static_cast<uint8_t>(160 + std::max(0, 15 - k / 5 - (row == 2 || row == 5) * 3)));
     }
     const double cy = horizon_y(cx);
     c->disc(cx, cy - 8, 7, 172);
@@ -249,7 +261,8 @@ void draw_title(Canvas* c, int f, int) {
         const int since = f - static_cast<int>(i) * 4;
         if (since < 0) continue;
         const int y = 26 - static_cast<int>((1.0 - ease(since / 6.0)) * 80);
-        text(c, x0 + static_cast<int>(i) * 6 * scale, y, std::string(1, name[i]), scale, static_cast<uint8_t>(128 + std::min(15, 6 + since)), 1);
+        text(c, x0 + static_cast<int>(i) * 6 * scale, y, std::string(1, name[i]), scale,
+             static_cast<uint8_t>(128 + std::min(15, 6 + since)), 1);
     }
     if (f >= 30) centred(c, 92, "ARENA SPORTS ON SPHERES", 1, static_cast<uint8_t>(200 + std::min(15, f - 30)));
 }
@@ -257,16 +270,38 @@ void draw_title(Canvas* c, int f, int) {
 Wave title_sound(double seconds) {
     Wave w = synth::arpeggio({note(60), note(67), note(72), note(76), note(79)}, 0.27, 1.4, 0.6);
     synth::add(&w, synth::chord({note(48), note(55), note(60), note(64), note(72)}, 2.8, 0.45), 1.35, 0.8);
-    synth::add(&w, synth::shaped(synth::band_noise(1.5, 300, 2400, 2.5, 9), [](double t) { return synth::envelope(t, 1.5, 0.6, 0.8); }), 2.0, 0.3);
+    synth::add(&w,
+               synth::shaped(synth::band_noise(1.5, 300, 2400, 2.5, 9),
+                             [](double t) { return synth::envelope(t, 1.5, 0.6, 0.8); }),
+               2.0, 0.3);
     w.resize(static_cast<size_t>(synth::frames(seconds)), 0.0);
     return synth::normal(w, 0.7);
 }
 
 // The credits: names scroll up over a starfield.
 const char* const kCredits[] = {
-    "VARNO", "", "CYCLES, BALLS AND SPHERES", "", "", "GAME CODE", "THE VARNO TEAM", "", "ARENAS AND MODELS",
-    "THE VARNO TEAM", "", "MUSIC AND SOUND", "SYNTHESIZED BY OUR OWN TOOLS", "", "PICTURES AND CLIPS",
-    "DRAWN BY OUR OWN TOOLS", "", "BUILT WITH", "SDL2  FLUIDSYNTH  LIBPNG  ENET", "", "", "THANKS FOR PLAYING",
+    "VARNO",
+    "",
+    "CYCLES, BALLS AND SPHERES",
+    "",
+    "",
+    "GAME CODE",
+    "THE VARNO TEAM",
+    "",
+    "ARENAS AND MODELS",
+    "THE VARNO TEAM",
+    "",
+    "MUSIC AND SOUND",
+    "SYNTHESIZED BY OUR OWN TOOLS",
+    "",
+    "PICTURES AND CLIPS",
+    "DRAWN BY OUR OWN TOOLS",
+    "",
+    "BUILT WITH",
+    "SDL2  FLUIDSYNTH  LIBPNG  ENET",
+    "",
+    "",
+    "THANKS FOR PLAYING",
 };
 
 Palette credits_palette() {
@@ -297,8 +332,9 @@ Wave credits_sound(double seconds) {
     const int notes[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 59, 62}, {52, 55, 59}};
     for (int k = 0; k < 4; ++k) {
         const double len = seconds / 4 + 0.8;
-        synth::add(&w, synth::shaped(synth::chord({note(notes[k][0]), note(notes[k][1]), note(notes[k][2])}, len, 0.1),
-                                     [=](double t) { return synth::envelope(t, len, 0.8, 0.8); }),
+        synth::add(&w,
+                   synth::shaped(synth::chord({note(notes[k][0]), note(notes[k][1]), note(notes[k][2])}, len, 0.1),
+                                 [=](double t) { return synth::envelope(t, len, 0.8, 0.8); }),
                    k * seconds / 4, 1.0);
     }
     w.resize(static_cast<size_t>(synth::frames(seconds)), 0.0);
@@ -311,8 +347,8 @@ struct Burst {
     double x, y;
     int hue;  // a 16-entry ramp from 160
 };
-const Burst kBursts[] = {{0, 90, 60, 0}, {10, 230, 50, 1}, {22, 160, 40, 2}, {34, 70, 70, 3}, {44, 250, 75, 4},
-                         {56, 140, 55, 5}, {66, 200, 45, 0}, {76, 110, 50, 2}};
+const Burst kBursts[] = {{0, 90, 60, 0},   {10, 230, 50, 1}, {22, 160, 40, 2}, {34, 70, 70, 3},
+                         {44, 250, 75, 4}, {56, 140, 55, 5}, {66, 200, 45, 0}, {76, 110, 50, 2}};
 
 Palette win_palette() {
     Palette p{};
@@ -335,7 +371,9 @@ void draw_win(Canvas* c, int f, int) {
                 const double t = std::max(0, age - tail);
                 const double x = b.x + std::cos(a) * speed * t, y = b.y + std::sin(a) * speed * t + 0.06 * t * t;
                 const int shade = 15 - age * 10 / 24 - tail * 4;
-                if (shade > 0) c->rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 2, static_cast<int>(y) + 2, static_cast<uint8_t>(160 + 16 * b.hue + shade));
+                if (shade > 0)
+                    c->rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 2, static_cast<int>(y) + 2,
+                            static_cast<uint8_t>(160 + 16 * b.hue + shade));
             }
         }
     }
@@ -347,8 +385,9 @@ Wave win_sound(double seconds) {
     Wave w = synth::arpeggio({note(60), note(64), note(67), note(72)}, 0.16, 0.4, 0.6);
     synth::add(&w, synth::chord({note(60), note(64), note(67), note(72), note(76)}, 2.5, 0.55), 0.64, 0.7);
     for (const Burst& b : kBursts)
-        synth::add(&w, synth::shaped(synth::band_noise(0.6, 3000, 400, 0.9, 40u + static_cast<uint32_t>(b.frame)),
-                                     [](double t) { return synth::decay(t, 0.09); }),
+        synth::add(&w,
+                   synth::shaped(synth::band_noise(0.6, 3000, 400, 0.9, 40u + static_cast<uint32_t>(b.frame)),
+                                 [](double t) { return synth::decay(t, 0.09); }),
                    b.frame / static_cast<double>(kFps), 0.6);
     w.resize(static_cast<size_t>(synth::frames(seconds)), 0.0);
     return synth::normal(w, 0.8);
@@ -366,14 +405,15 @@ Palette arena_palette() {
 }
 
 void draw_arena(Canvas* c, int f, int frames) {
-    for (const Star& s : stars(70, c->w, c->h, 31)) c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade));
+    for (const Star& s : stars(70, c->w, c->h, 31))
+        c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade));
     const double t = ease(static_cast<double>(f) / (frames * 0.6));
     const double left = -60 + t * 155, right = 380 - t * 155, cy = 112, r = 46;
     if (t > 0.95) {
         // The tube: a band shaded across its height.
         for (int y = -12; y <= 12; ++y)
-            c->rect(static_cast<int>(left), static_cast<int>(cy) + y, static_cast<int>(right), static_cast<int>(cy) + y + 1,
-                    static_cast<uint8_t>(96 + 31 - std::abs(y + 4) * 2));
+            c->rect(static_cast<int>(left), static_cast<int>(cy) + y, static_cast<int>(right),
+                    static_cast<int>(cy) + y + 1, static_cast<uint8_t>(96 + 31 - std::abs(y + 4) * 2));
     }
     sphere(c, left, cy, r, 64, 32);
     sphere(c, right, cy, r, 64, 32);
@@ -382,7 +422,8 @@ void draw_arena(Canvas* c, int f, int frames) {
 }
 
 Wave arena_sound(double seconds) {
-    Wave w = synth::shaped(synth::band_noise(seconds, 200, 2200, 3.0, 17), [=](double t) { return synth::envelope(t, seconds, 1.5, 1.2); });
+    Wave w = synth::shaped(synth::band_noise(seconds, 200, 2200, 3.0, 17),
+                           [=](double t) { return synth::envelope(t, seconds, 1.5, 1.2); });
     synth::add(&w, synth::chord({note(43), note(50), note(55)}, 2.4, 0.3), 1.6, 0.6);
     w.resize(static_cast<size_t>(synth::frames(seconds)), 0.0);
     return synth::normal(w, 0.6);
@@ -410,12 +451,14 @@ bool write_order(const std::string& dir) {
     const Palette p = picture_palette({10, 6, 40}, {70, 20, 80});
     Canvas c(640, 480);
     gradient(&c, 0, 480, 1, 64);
-    for (const Star& s : stars(120, 640, 480, 41)) c.put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(132 + s.shade / 2));
+    for (const Star& s : stars(120, 640, 480, 41))
+        c.put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(132 + s.shade / 2));
     sphere(&c, 320, 205, 70, 64, 32);
     for (int k = 0; k < 90; ++k) {
         const double a = k * 2 * kPi / 90;
         if (std::sin(a) < 0 && std::fabs(std::cos(a)) < 70.0 / 150) continue;  // behind the sphere
-        c.disc(320 + std::cos(a) * 150, 205 + std::sin(a) * 30, 2.2, static_cast<uint8_t>(96 + 20 + static_cast<int>(std::sin(a) * 10)));
+        c.disc(320 + std::cos(a) * 150, 205 + std::sin(a) * 30, 2.2,
+               static_cast<uint8_t>(96 + 20 + static_cast<int>(std::sin(a) * 10)));
     }
     centred(&c, 40, "VARNO", 10, 127, 255);
     centred(&c, 310, "THANKS FOR PLAYING", 3, 143, 255);
@@ -429,7 +472,8 @@ bool write_credits(const std::string& dir) {
     const Palette p = picture_palette({0, 0, 8}, {10, 8, 46});
     Canvas c(640, 480);
     gradient(&c, 0, 480, 1, 64);
-    for (const Star& s : stars(160, 640, 480, 43)) c.put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(130 + s.shade));
+    for (const Star& s : stars(160, 640, 480, 43))
+        c.put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(130 + s.shade));
     centred(&c, 36, "CREDITS", 6, 127, 255);
     const char* const lines[][2] = {{"GAME CODE", "THE VARNO TEAM"},
                                     {"ARENAS, MODELS AND LEVELS", "THE VARNO TEAM"},

@@ -25,7 +25,7 @@ struct ClipRecord {
 struct TimedPicture {
     char picture_name[50];
     char palette_name[50];
-    double start;  // game-clock seconds when the phase began
+    double start;   // game-clock seconds when the phase began
     int16_t phase;  // 0 fading in, 1 holding, 2 fading out
     double fade_in;
     double hold;

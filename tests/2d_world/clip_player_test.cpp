@@ -42,12 +42,8 @@ TEST_F(ClipPlayer, AClipEndsTwoFramesShortOfItsCountAndFadesItsLast30) {
             EXPECT_EQ(pc_screen_pixels()[238 * 640 + 316], t.picture(0)[0]);
             EXPECT_EQ(dac(), t.palette(0));
         }
-        if (left == 30) {
-            EXPECT_EQ(dac(), t.palette(0)) << "not faded yet with 30 frames left";
-        }
-        if (left == 29 || left == 3) {
-            EXPECT_EQ(dac(), dac_of(palette, left / 30.0f)) << left << " frames left";
-        }
+        if (left == 30) { EXPECT_EQ(dac(), t.palette(0)) << "not faded yet with 30 frames left"; }
+        if (left == 29 || left == 3) { EXPECT_EQ(dac(), dac_of(palette, left / 30.0f)) << left << " frames left"; }
     }
     EXPECT_EQ(shown, 98);
     EXPECT_EQ(clip_current(), nullptr);
@@ -100,8 +96,8 @@ TEST_F(ClipPlayer, KeysMiceAndTheChordSkipAsTheClipAllows) {
         int skippable;
         bool skips;
     };
-    const Case cases[] = {{kKey, 1, true},   {kMouse, 1, true},   {kChord, 1, true},
-                          {kKey, 0, false},  {kMouse, 0, false},  {kChord, 0, true}};
+    const Case cases[] = {{kKey, 1, true},  {kMouse, 1, true},  {kChord, 1, true},
+                          {kKey, 0, false}, {kMouse, 0, false}, {kChord, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "how " << c.how << " skippable " << c.skippable);
         kbd_clear_buffer();
@@ -218,9 +214,7 @@ TEST_F(ClipPlayer, TheKitsAllocatorStopsTheGameOnARequestOfMinusOne) {
     try {
         clip_mem_alloc(-1);
         ADD_FAILURE() << "no exit";
-    } catch (const ExitCalled& e) {
-        EXPECT_EQ(e.code, 16);
-    }
+    } catch (const ExitCalled& e) { EXPECT_EQ(e.code, 16); }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Not enough memory.\n");
 }
 
@@ -269,9 +263,7 @@ TEST_F(Pictures, AKeyInTheHoldCutsTheStillShortAndSkipsTheSecond) {
     try {
         clip_show_end_pictures(&game);
         ADD_FAILURE() << "the closing pictures returned";
-    } catch (const ExitCalled& e) {
-        EXPECT_EQ(e.code, 0);
-    }
+    } catch (const ExitCalled& e) { EXPECT_EQ(e.code, 0); }
     game_shutdown_reset();
     // The fade in, two seconds of hold, the fade out: no second picture.
     EXPECT_NEAR(seconds() - start, 2.0 + 2.0 + 2.0, 0.1);

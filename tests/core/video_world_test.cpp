@@ -6,7 +6,6 @@
 #include "core/level.h"
 #include "support/clip_fixture.h"
 
-
 namespace {
 
 class VideoWorldTest : public ClipFixture {
@@ -33,8 +32,8 @@ protected:
     // The video script "vid" naming T.CLP with loop and fade colour.
     void script(const std::string& loop, int fade) {
         write_clip("T.CLP", clip);
-        add_res(ResBuilder().text("vid", "VIDEO_FILE (T.CLP, 0, 0, " + loop + ", " + std::to_string(fade) +
-                                             ")\nENDSCRIPT\n"));
+        add_res(ResBuilder().text("vid",
+                                  "VIDEO_FILE (T.CLP, 0, 0, " + loop + ", " + std::to_string(fade) + ")\nENDSCRIPT\n"));
     }
     WorldEntry* entry() { return level_world(level, 0); }
     Level* level = nullptr;
@@ -58,9 +57,7 @@ TEST_F(VideoWorldTest, AClipFadesInOverItsFirst15FramesOutOverItsLast15AndEnds) 
         EXPECT_EQ(now, (f + 1) % 20);
         float t = now < 15 ? now / 15.0f : (20 - now) / 15.0f;
         EXPECT_EQ(dac(), dac_of(palette, t)) << "frame " << f;
-        if (f == 0) {
-            EXPECT_EQ(pc_screen_pixels()[98 * 320 + 156], clip.picture(0)[0]);
-        }
+        if (f == 0) { EXPECT_EQ(pc_screen_pixels()[98 * 320 + 156], clip.picture(0)[0]); }
     }
     // Frame 15 showed at 5/15 and the last at 1/15; then the clip has started
     // again, which ends the world.

@@ -160,8 +160,7 @@ TEST_F(ClipKit, DamagedClipsAreRefusedWithTheirReason) {
         c.damage(&bad, frame_bytes);
         EXPECT_EQ(open(bad), nullptr) << c.what;
         EXPECT_EQ(ck_error(), CK_ERR_BAD_CLIP) << c.what;
-        EXPECT_NE(std::string(ck_error_text()).find(c.reason), std::string::npos)
-            << c.what << ": " << ck_error_text();
+        EXPECT_NE(std::string(ck_error_text()).find(c.reason), std::string::npos) << c.what << ": " << ck_error_text();
     }
     CkClip* clip = open(good);
     ASSERT_NE(clip, nullptr) << ck_error_text();

@@ -94,7 +94,8 @@ protected:
     static std::vector<uint8_t> dac_of(const std::vector<uint8_t>& palette8, float t) {
         std::vector<uint8_t> out(768);
         for (int i = 0; i < 768; ++i)
-            out[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint8_t>(t * static_cast<float>(palette8[static_cast<size_t>(i)])) >> 2);
+            out[static_cast<size_t>(i)] = static_cast<uint8_t>(
+                static_cast<uint8_t>(t * static_cast<float>(palette8[static_cast<size_t>(i)])) >> 2);
         return out;
     }
     static std::vector<uint8_t> to8(const std::vector<uint8_t>& palette6) {

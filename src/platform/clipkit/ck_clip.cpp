@@ -113,7 +113,8 @@ struct Header {
 };
 
 int read_header(const uint8_t* p, size_t size, Header* h) {
-    if (size < ck::kHeaderBytes) return fail(CK_ERR_BAD_CLIP, text("%lld bytes: shorter than a clip's header", static_cast<long long>(size)));
+    if (size < ck::kHeaderBytes)
+        return fail(CK_ERR_BAD_CLIP, text("%lld bytes: shorter than a clip's header", static_cast<long long>(size)));
     if (std::memcmp(p, ck::kMagic, 4) != 0) return fail(CK_ERR_BAD_CLIP, "not a clip (no VCLP signature)");
     if (ck::get16(p + ck::kOffVersion) != ck::kVersion)
         return fail(CK_ERR_BAD_CLIP, text("clip version %lld, not 1", ck::get16(p + ck::kOffVersion)));
@@ -135,7 +136,8 @@ int read_header(const uint8_t* p, size_t size, Header* h) {
     const bool sound = h->audio_rate >= ck::kMinAudioRate && h->audio_rate <= ck::kMaxAudioRate &&
                        (h->channels == 1 || h->channels == 2) && (h->bits == 8 || h->bits == 16);
     if (!silent && !sound)
-        return fail(CK_ERR_BAD_CLIP, text("sound of %lld Hz, %lld channels, %lld bits", h->audio_rate, h->channels, h->bits));
+        return fail(CK_ERR_BAD_CLIP,
+                    text("sound of %lld Hz, %lld channels, %lld bits", h->audio_rate, h->channels, h->bits));
     if (ck::get16(p + ck::kOffFlags) != 0 || ck::get32(p + ck::kOffReserved) != 0)
         return fail(CK_ERR_BAD_CLIP, "reserved header fields are not 0");
     const uint32_t frame_bytes = ck::get32(p + ck::kOffFrameBytes);
@@ -159,33 +161,34 @@ int read_frame(const uint8_t* p, uint32_t at, uint32_t end, int f, const Header&
         if (n > end - at)
             return fail(CK_ERR_BAD_CLIP, text("frame %lld: a chunk of %lld bytes, %lld remain", f, n, end - at));
         switch (kind) {
-        case ck::kChunkPalette:
-            if (index->palette || n != ck::kPaletteBytes)
-                return fail(CK_ERR_BAD_CLIP, text("frame %lld: a second palette or one of %lld bytes", f, n));
-            for (uint32_t i = 0; i < n; ++i)
-                if (p[at + i] > 63) return fail(CK_ERR_BAD_CLIP, text("frame %lld: a palette value above 63", f));
-            index->palette = at;
-            break;
-        case ck::kChunkPicture:
-        case ck::kChunkDelta:
-            if (index->pixel_kind) return fail(CK_ERR_BAD_CLIP, text("frame %lld: a second picture", f));
-            if (kind == ck::kChunkDelta && f == 0)
-                return fail(CK_ERR_BAD_CLIP, "frame 0: changes with no picture before them");
-            if (!ck::apply_codes(p + at, n, nullptr, pixels))
-                return fail(CK_ERR_BAD_CLIP, text("frame %lld: pixel codes run past the picture or end inside a code", f));
-            index->pixels = at;
-            index->pixel_bytes = n;
-            index->pixel_kind = kind;
-            break;
-        case ck::kChunkSound:
-            if (h.audio_rate == 0 || have_sound)
-                return fail(CK_ERR_BAD_CLIP, text("frame %lld: sound in a silent clip, or twice", f));
-            if (n % static_cast<uint32_t>(h.channels * h.bits / 8) != 0)
-                return fail(CK_ERR_BAD_CLIP, text("frame %lld: %lld bytes of sound, not whole samples", f, n));
-            have_sound = true;
-            *sound_bytes += n;
-            break;
-        default: return fail(CK_ERR_BAD_CLIP, text("frame %lld: a chunk of unknown kind %lld", f, kind));
+            case ck::kChunkPalette:
+                if (index->palette || n != ck::kPaletteBytes)
+                    return fail(CK_ERR_BAD_CLIP, text("frame %lld: a second palette or one of %lld bytes", f, n));
+                for (uint32_t i = 0; i < n; ++i)
+                    if (p[at + i] > 63) return fail(CK_ERR_BAD_CLIP, text("frame %lld: a palette value above 63", f));
+                index->palette = at;
+                break;
+            case ck::kChunkPicture:
+            case ck::kChunkDelta:
+                if (index->pixel_kind) return fail(CK_ERR_BAD_CLIP, text("frame %lld: a second picture", f));
+                if (kind == ck::kChunkDelta && f == 0)
+                    return fail(CK_ERR_BAD_CLIP, "frame 0: changes with no picture before them");
+                if (!ck::apply_codes(p + at, n, nullptr, pixels))
+                    return fail(CK_ERR_BAD_CLIP,
+                                text("frame %lld: pixel codes run past the picture or end inside a code", f));
+                index->pixels = at;
+                index->pixel_bytes = n;
+                index->pixel_kind = kind;
+                break;
+            case ck::kChunkSound:
+                if (h.audio_rate == 0 || have_sound)
+                    return fail(CK_ERR_BAD_CLIP, text("frame %lld: sound in a silent clip, or twice", f));
+                if (n % static_cast<uint32_t>(h.channels * h.bits / 8) != 0)
+                    return fail(CK_ERR_BAD_CLIP, text("frame %lld: %lld bytes of sound, not whole samples", f, n));
+                have_sound = true;
+                *sound_bytes += n;
+                break;
+            default: return fail(CK_ERR_BAD_CLIP, text("frame %lld: a chunk of unknown kind %lld", f, kind));
         }
         at += n;
     }
@@ -197,15 +200,18 @@ int read_frame(const uint8_t* p, uint32_t at, uint32_t end, int f, const Header&
 int read_frames(const uint8_t* data, size_t size, const Header& h, FrameIndex* frames, uint64_t* sound_bytes) {
     uint32_t at = ck::kHeaderBytes;
     for (int f = 0; f < h.frames; ++f) {
-        if (size - at < ck::kFrameHeaderBytes) return fail(CK_ERR_BAD_CLIP, text("frame %lld of %lld is missing", f, h.frames));
+        if (size - at < ck::kFrameHeaderBytes)
+            return fail(CK_ERR_BAD_CLIP, text("frame %lld of %lld is missing", f, h.frames));
         const uint32_t n = ck::get32(data + at);
         at += ck::kFrameHeaderBytes;
         if (n > size - at)
-            return fail(CK_ERR_BAD_CLIP, text("frame %lld says %lld bytes, %lld remain", f, n, static_cast<long long>(size - at)));
+            return fail(CK_ERR_BAD_CLIP,
+                        text("frame %lld says %lld bytes, %lld remain", f, n, static_cast<long long>(size - at)));
         if (read_frame(data, at, at + n, f, h, &frames[f], sound_bytes) != CK_OK) return g_error;
         at += n;
     }
-    if (at != size) return fail(CK_ERR_BAD_CLIP, text("%lld bytes after the last frame", static_cast<long long>(size - at)));
+    if (at != size)
+        return fail(CK_ERR_BAD_CLIP, text("%lld bytes after the last frame", static_cast<long long>(size - at)));
     return CK_OK;
 }
 
@@ -360,7 +366,8 @@ void show(const CkClip* clip) {
         if (sy < 0) continue;
         if (sy >= pc_screen_height()) break;
         const uint8_t* src = s->picture + static_cast<size_t>(row) * static_cast<size_t>(clip->width) + (left - s->x);
-        uint32_t offset = static_cast<uint32_t>(sy) * static_cast<uint32_t>(s->bytes_per_line) + static_cast<uint32_t>(left);
+        uint32_t offset =
+            static_cast<uint32_t>(sy) * static_cast<uint32_t>(s->bytes_per_line) + static_cast<uint32_t>(left);
         uint32_t n = static_cast<uint32_t>(right - left);
         if (!s->bank) {
             std::memcpy(static_cast<uint8_t*>(const_cast<void*>(s->window)) + offset, src, n);
@@ -462,12 +469,12 @@ CkClip* ck_open(const char* name, uint32_t flags, int32_t max_bytes) {
     }
     std::string bytes, why;
     switch (host_read_file(name, limit, &bytes, &why)) {
-    case HostRead::Ok: break;
-    case HostRead::Missing: fail(CK_ERR_MISSING, "no such file"); return nullptr;
-    case HostRead::Unreadable: fail(CK_ERR_UNREADABLE, why); return nullptr;
-    case HostRead::TooLarge:
-        fail(CK_ERR_TOO_LARGE, text("larger than the %lld bytes it may take", static_cast<long long>(limit)));
-        return nullptr;
+        case HostRead::Ok: break;
+        case HostRead::Missing: fail(CK_ERR_MISSING, "no such file"); return nullptr;
+        case HostRead::Unreadable: fail(CK_ERR_UNREADABLE, why); return nullptr;
+        case HostRead::TooLarge:
+            fail(CK_ERR_TOO_LARGE, text("larger than the %lld bytes it may take", static_cast<long long>(limit)));
+            return nullptr;
     }
     return ck_open_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), flags);
 }

@@ -14,12 +14,12 @@
 enum : int {
     CK_OK = 0,
     CK_ERR_BAD_ARG = 1,
-    CK_ERR_MISSING = 2,      // no such file
-    CK_ERR_UNREADABLE = 3,   // the file is there but cannot be read
-    CK_ERR_TOO_LARGE = 4,    // larger than the kit takes, its buffer or the free memory
-    CK_ERR_BAD_CLIP = 5,     // not a clip, or one whose sizes or codes do not hold
+    CK_ERR_MISSING = 2,     // no such file
+    CK_ERR_UNREADABLE = 3,  // the file is there but cannot be read
+    CK_ERR_TOO_LARGE = 4,   // larger than the kit takes, its buffer or the free memory
+    CK_ERR_BAD_CLIP = 5,    // not a clip, or one whose sizes or codes do not hold
     CK_ERR_NO_MEMORY = 6,
-    CK_ERR_NO_TIMER = 7,     // the timer service refused the kit's timer
+    CK_ERR_NO_TIMER = 7,  // the timer service refused the kit's timer
 };
 // The code of the last ck_open (or other call) that failed, and why in words.
 int ck_error();
@@ -54,10 +54,10 @@ struct CkState;
 struct CkClip {
     int32_t width = 0;
     int32_t height = 0;
-    int16_t frame = 0;         // the current frame: the one ck_do_frame shows
+    int16_t frame = 0;  // the current frame: the one ck_do_frame shows
     int16_t frame_count = 0;
-    uint8_t palette[768] = {}; // the current frame's palette, 6-bit components
-    int32_t new_palette = 0;   // 1 when the current frame brings a palette
+    uint8_t palette[768] = {};  // the current frame's palette, 6-bit components
+    int32_t new_palette = 0;    // 1 when the current frame brings a palette
     CkState* state = nullptr;
 };
 
