@@ -71,6 +71,7 @@ void headset(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         setenv("VARNO_HOST", "headless", 0);
+        setenv("VARNO_TIME_LIMIT", "10000000", 1);  // virtual time passes with every input
         if (!host_open() || !std::freopen("/dev/null", "w", stdout)) std::abort();
         auto line = std::make_unique<PcMemoryLine>();
         g_line = line.get();

@@ -1,5 +1,6 @@
-// What the content generators share: the game palette and the writing of
-// 8-bit colour-mapped TGA images, the input reslink reads.
+// What the content generators share: the game palette, the writing of 8-bit
+// colour-mapped TGA images (the input reslink reads) and of 8-bit BMP images
+// with a palette of their own (the textures and pictures the 3D kit reads).
 #pragma once
 
 #include <array>
@@ -107,6 +108,41 @@ inline bool write_tga(const std::string& path, const Image& image, const Palette
     for (int y = image.height - 1; y >= 0; --y)
         out.insert(out.end(), image.pixels.begin() + static_cast<long>(y) * image.width,
                    image.pixels.begin() + static_cast<long>(y + 1) * image.width);
+    return write_bytes(path, out);
+}
+
+inline void put32(std::vector<uint8_t>* out, uint32_t v) {
+    put16(out, static_cast<int>(v & 0xFFFF));
+    put16(out, static_cast<int>(v >> 16));
+}
+
+// An uncompressed 8-bit Windows BMP: the 256-entry palette (blue, green, red,
+// 0), then the rows bottom first, each padded to four bytes.
+inline bool write_bmp(const std::string& path, const Image& image, const Palette& palette) {
+    const uint32_t row = static_cast<uint32_t>((image.width + 3) & ~3);
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    const uint32_t size = row * static_cast<uint32_t>(image.height);
+    std::vector<uint8_t> out = {'B', 'M'};
+    put32(&out, offset + size);
+    put32(&out, 0);
+    put32(&out, offset);
+    put32(&out, 40);
+    put32(&out, static_cast<uint32_t>(image.width));
+    put32(&out, static_cast<uint32_t>(image.height));
+    put16(&out, 1);
+    put16(&out, 8);
+    put32(&out, 0);  // no compression
+    put32(&out, size);
+    put32(&out, 2835);  // 72 dots an inch
+    put32(&out, 2835);
+    put32(&out, 256);
+    put32(&out, 0);
+    for (const Rgb& c : palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
+    for (int y = image.height - 1; y >= 0; --y) {
+        const auto start = image.pixels.begin() + static_cast<long>(y) * image.width;
+        out.insert(out.end(), start, start + image.width);
+        out.insert(out.end(), row - static_cast<uint32_t>(image.width), 0);
+    }
     return write_bytes(path, out);
 }
 

@@ -29,17 +29,16 @@ namespace {
 
 // The sample arena with its goals and faceoff, for three teams and three balls.
 const char* const kArena =
-    "world (SPHERE, GAME, 500, 0.02, 0.02, 0.08, 2, 0, 1, 1, 2, sph_shell)\n"
+    "world (SPHERE, GAME, 500, 0.03, 0.036, 0.05, 2, 0, 1, 1, 2, sph_shell)\n"
     "world_counts (3, 3, 2, 1, 0, 3)\n"
-    "contained (TRUE)\n"
     "world_physics (0.02, 0.6)\n"
     "world_vertical (80)\n"
     "light (0, DIRECTIONAL, -0.4, -1, 0.3, 0.7)\n"
     "light (1, POINT, 0, 0, 0, 0.5)\n"
     "goal (0, 0, 0, 100, 0, -500, 0, 0, goal_s, 1, score, 40, 150, 0.01)\n"
-    "goal (1, 0, 0, 100, 0, 500, 0, 0, goal_n, 1, score, 40, 150, 0.01)\n"
+    "goal (1, 0, 0, 100, 353.553, 0, -353.553, 0, goal_eq, 1, score, 40, 150, 0.01)\n"
     "goal_magnet (0.05, 0.1, 0.005, 1, 160, 50, 20)\n"
-    "faceoff (0, 100, -500, 0, 0, 0, face_eq, 80, 0.01)\n"
+    "faceoff (0, 100, 492.404, 0, -86.824, 0, face_eq, 80, 0.01)\n"
     "ball (0, ballanim, 1)\n"
     "ball (1, ballanim, 1)\n"
     "ball (2, ballanim, 1)\n"

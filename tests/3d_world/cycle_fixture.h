@@ -1,6 +1,7 @@
 // Teams and cycles built from scripts in a test's own RES file, with the
-// sample game's cycle model (a body tagged 1 and a magnet tagged 2) written
-// into the test's models folder.
+// sample game's cycle model (a canopy tagged 1 and a magnet plate tagged 2)
+// written into the test's models folder as "cycle", with the parts it
+// includes.
 #pragma once
 
 #include "3d_world/maths.h"
@@ -22,8 +23,8 @@
 #include <sstream>
 #include <string>
 
-inline std::string cycle_model_text() {
-    std::ifstream f(std::string(VARNO_SOURCE_DIR) + "/data/game/models/cycle.rwx");
+inline std::string sample_model_text(const std::string& name) {
+    std::ifstream f(std::string(VARNO_SOURCE_DIR) + "/data/game/models/" + name);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
@@ -51,7 +52,9 @@ protected:
         model_open();
         model_set_shape_path(".", MODEL_PATH_PREPEND);
         std::strcpy(g_game.model_path, "models\\");
-        dir.write("models/cycle.rwx", cycle_model_text());
+        dir.write("models/cycle.rwx", sample_model_text("cycle0.rwx"));
+        for (const char* part : {"cycle_body.rwx", "cycle_parts.rwx"})
+            dir.write(std::string("models/") + part, sample_model_text(part));
     }
     void TearDown() override {
         model_close();

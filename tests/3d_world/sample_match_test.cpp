@@ -8,6 +8,7 @@
 #include "3d_world/goal.h"
 #include "3d_world/magnet.h"
 #include "3d_world/player.h"
+#include "3d_world/render.h"
 #include "3d_world/score.h"
 #include "3d_world/team.h"
 #include "3d_world/world.h"
@@ -16,10 +17,13 @@
 #include "core/level.h"
 #include "core/res.h"
 #include "core/reslink.h"
+#include "core/script.h"
+#include "devices/vid.h"
 #include "model/model.h"
 #include "platform/host/host.h"
 #include "platform/kit3d/kit_internal.h"
 #include "platform/kit3d/rw.h"
+#include "platform/pc/screen.h"
 #include "world_fixture.h"
 
 #include <algorithm>
@@ -39,6 +43,8 @@ const char* const kLinkScript =
     "DIR (cycles\\)\n"
     "RES (COPY, cycle00.scr, cycle00)\n"
     "RES (COPY, cycle01.scr, cycle01)\n"
+    "RES (COPY, team00.scr, team00)\n"
+    "RES (COPY, team01.scr, team01)\n"
     "ENDSCRIPT\n";
 
 // How a stretch of play ended: the end test's result, the frames played, the
@@ -63,7 +69,7 @@ protected:
         const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
         fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
         fs::copy(data / "res" / "scripts", "cycles", fs::copy_options::recursive);
-        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
+        fs::copy(fs::path(VARNO_GAME_DIR) / "models", "models", fs::copy_options::recursive);
         dir().write("match.lnk", kLinkScript);
         std::vector<std::string> args = {"reslink", "match.lnk", "match.res"};
         std::vector<char*> argv;
@@ -89,6 +95,9 @@ protected:
         array_ptr_init(&level.teams);
         for (int t = 0; t < 2; ++t) {
             Team& team = teams[t];
+            char script[16];
+            team_script_name(t, script, sizeof script);
+            ASSERT_EQ(script_run_resource(script, &team, team_commands, TEAM_COMMAND_COUNT), 1) << log();
             team.active = 1;
             team.slot = team.game_index = t;
             team.player_count = static_cast<uint32_t>(players_per_team);
@@ -236,11 +245,11 @@ TEST_F(SampleMatch, ModelsPlacedEveryFrameAreInKitUnits) {
     const Extent b = extent(ball.clump);
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(b.size(axis) * 10.0 / 2.0, ball.radius, 0.3) << axis;
     // The score model over the south pole's goal: a sign well inside the
-    // goal's width, and not lost against it.
+    // width of the goal's mouth, and not lost against it.
     const Goal* goal = world->goals[0];
     const float ring = extent(goal->clump).size(0);
     const float score = extent(goal->score_clump).size(0) * 10.0f;
-    EXPECT_NEAR(ring, 60.0f, 1.0f);
+    EXPECT_NEAR(ring, 64.0f, 1.0f);
     EXPECT_GT(score, ring / 10.0f);
     EXPECT_LT(score, ring / 2.0f);
 }
@@ -288,6 +297,91 @@ TEST_F(SampleMatch, TheBallsMarkerIsMadeAnewOnEveryEntryWithoutLeaking) {
     EXPECT_NE(ball->marker, nullptr);
     EXPECT_EQ(live_clumps(), clumps);
     rw_raster_destroy(mask);
+}
+
+// The world's palette as a level sets it up (render start-up's black and
+// white, then the world's ramps), handed to the kit.
+void set_up_world_palette(World3D* world) {
+    color_game_palette(palette);
+    palette_first = 0;
+    palette_count = PALETTE_ENTRIES;
+    palette[0] = {0, 0, 0, 0};
+    palette[1] = {255, 255, 255, 0};
+    world_setup_colors(world);
+    vid_push_palette();
+}
+
+// The palette ramp (its index in the world's ramp records) an entry lies in,
+// or -1.
+int ramp_of(int entry) {
+    for (int r = 0; r < WORLD_MAX_RAMPS && world_color_ramps[r].count > 0; ++r)
+        if (entry >= world_color_ramps[r].first && entry < world_color_ramps[r].first + world_color_ramps[r].count)
+            return r;
+    return -1;
+}
+
+// A cycle drawn alone under the world's first light, seen from behind and
+// above as its rider sees it; the picture goes to the build folder for a
+// person to look at. The count of its pixels in each palette ramp.
+std::vector<int> pixels_by_ramp(Player* cycle, const std::string& name) {
+    Scene* scene = rw_scene_create();
+    Light* light = rw_light_create(RW_LIGHT_DIRECTIONAL, -0.4f, -1.0f, 0.3f, 0.7f);
+    rw_scene_add_light(scene, light);
+    rw_scene_add_clump(scene, cycle->obj.clump);
+    Camera* camera = rw_camera_create(320, 200, nullptr);
+    const WorldObject& o = cycle->obj;
+    const Vec3 eye = (o.position + o.up * 12.0 - o.forward * 30.0) * 0.1;
+    const Vec3 at = o.position * 0.1 - eye;
+    rw_camera_set_position(camera, static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z));
+    rw_camera_set_look_at(camera, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    rw_camera_set_look_up(camera, static_cast<float>(o.up.x), static_cast<float>(o.up.y), static_cast<float>(o.up.z));
+    rw_camera_set_background(camera, 0.0f, 0.0f, 0.0f);
+    rw_camera_begin_update(camera, 0);
+    rw_camera_clear(camera);
+    rw_scene_render(scene);
+    rw_camera_end_update(camera);
+    Raster* raster = rw_camera_get_raster(camera);
+    const uint8_t* pixels = rw_raster_lock(raster);
+    const int stride = rw_raster_stride(raster);
+    std::vector<int> counts(WORLD_MAX_RAMPS, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int r = ramp_of(pixels[y * stride + x]);
+            if (pixels[y * stride + x] != pixels[0] && r >= 0) ++counts[static_cast<size_t>(r)];
+        }
+    const std::string folder = std::string(VARNO_BINARY_DIR) + "/arena-views";
+    std::filesystem::create_directories(folder);
+    host_write_image(folder + "/" + name + ".png", HostScreen{pixels, 320, 200, stride, pc_screen_dac()});
+    rw_camera_destroy(camera);
+    rw_scene_remove_clump(cycle->obj.clump);
+    rw_scene_destroy(scene);
+    rw_light_destroy(light);
+    return counts;
+}
+
+// Each team's cycles are drawn in the team's own palette ramp (the ramps
+// after the background's follow the world's teams in order), and never in
+// the other team's: team-mates and opponents are told apart at a glance.
+TEST_F(SampleMatch, EachTeamsCyclesAreDrawnInItsOwnPaletteRamp) {
+    player_update_matrices(world);
+    set_up_world_palette(world);
+    const std::vector<int> ember = pixels_by_ramp(slots[0][0], "cycle-team0");
+    const std::vector<int> moss = pixels_by_ramp(slots[1][0], "cycle-team1");
+    constexpr size_t kTeam0 = 1, kTeam1 = 2;  // ramp 0 is the background's
+    int drawn = 0;
+    for (int n : ember) drawn += n;
+    EXPECT_GT(drawn, 800);
+    // The body is the greater part of a cycle; the canopy, fins and lights
+    // are grey and the magnet's plate green.
+    EXPECT_GT(ember[kTeam0], drawn / 3);
+    EXPECT_EQ(ember[kTeam1], 0);
+    EXPECT_GT(moss[kTeam1], drawn / 3);
+    EXPECT_EQ(moss[kTeam0], 0);
+    // The teams' colours are those of their scripts, on ramps of their own.
+    EXPECT_NE(world_color_ramps[kTeam0].first, world_color_ramps[kTeam1].first);
+    EXPECT_FLOAT_EQ(teams[0].colour[1], 0.55f);
+    palette_first = palette_count = 0;
+    world_color_ramps[0] = ColorRamp{};
 }
 
 }  // namespace

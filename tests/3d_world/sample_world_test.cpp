@@ -44,7 +44,8 @@ protected:
         namespace fs = std::filesystem;
         const fs::path data = fs::path(VARNO_SOURCE_DIR) / "data";
         fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
-        fs::copy(data / "game" / "models", "models", fs::copy_options::recursive);
+        // The models as the build assembles them: hand-written and drawn.
+        fs::copy(fs::path(VARNO_GAME_DIR) / "models", "models", fs::copy_options::recursive);
         dir().write("arena.lnk", kLinkScript);
         std::vector<std::string> args = {"reslink", "arena.lnk", "arena.res"};
         std::vector<char*> argv;
@@ -315,15 +316,17 @@ TEST_F(SampleWorld, TeamColoursOnTheModels) {
     world->teams[0] = &painted;
     world->teams[1] = nullptr;  // a missing team's parts keep their colour
     world_paint_team_colors(world);
+    // Each goal's marks: a ring of 32 quads, 8 arrows and 8 posts of 6 faces.
+    constexpr int kMarks = 32 + 8 + 8 * 6;
     Paint paint;
     rw_clump_for_all_clumps_data(world->clumps[0], note_clump, &paint);
-    EXPECT_EQ(count(paint, {0.9f, 0.5f, 0.1f}, 1), 24);
+    EXPECT_EQ(count(paint, {0.9f, 0.5f, 0.1f}, 1), kMarks);
     EXPECT_EQ(count(paint, {0, 1, 0}, 0), 0);
-    EXPECT_EQ(count(paint, {0, 0, 1}, 0), 24);
+    EXPECT_EQ(count(paint, {0, 0, 1}, 0), kMarks);
     world_blacken_team(world, &painted);
     paint = {};
     rw_clump_for_all_clumps_data(world->clumps[0], note_clump, &paint);
-    EXPECT_EQ(count(paint, {0, 0, 0}, 1), 24);
+    EXPECT_EQ(count(paint, {0, 0, 0}, 1), kMarks);
     world->teams[0] = nullptr;
 }
 
