@@ -1,29 +1,17 @@
 // A whole frame of play (the world step and the rendering) at 640x480 on the
-// sample game's one-sphere arena with nine cycles (three teams of three) and
-// three balls, run from the assembled game folder.
+// sample game's one-sphere arena with nine cycles (three teams of three, all
+// but the local one driven by the sample computer players) and three balls,
+// run from the assembled game folder.
 #include "3d_world/camera.h"
 #include "3d_world/cycle.h"
-#include "3d_world/player.h"
-#include "3d_world/render.h"
-#include "3d_world/team.h"
-#include "3d_world/world.h"
 #include "3d_world/world_mode.h"
-#include "core/game.h"
-#include "core/level.h"
-#include "core/mem.h"
-#include "core/options.h"
-#include "core/res.h"
-#include "core/script.h"
 #include "devices/clock.h"
 #include "devices/vid.h"
-#include "platform/host/host.h"
+#include "sample_game.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -58,46 +46,12 @@ struct Match {
     bool ready = false;
 
     bool open() {
-        if (chdir(VARNO_GAME_DIR) != 0) return false;
-        setenv("VARNO_HOST", "headless", 1);
-        host_open();
-        script_init();
-        math_tables_init();
-        if (!res_init(300, 1 << 26) || res_add_file("varno.res") != 1) return false;
-        std::strcpy(g_game.model_path, "models\\");
-        play_video_mode = VID_MODE_640X480;
-        if (render_init() < 0) return false;
-        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
-        std::strcpy(entry.script, "arena");
-        std::strcpy(entry.gadget_script, "NULL");
-        entry.world = world;
-        if (world_create_with(&g_game, &entry, parse_arena) < 0) return false;
-        array_ptr_append(&level.worlds, &entry);
-        level.world_count = 1;
-        array_ptr_append(&g_game.levels, &level);
-        g_game.level_count = 1;
-        g_game.mode = MODE_3D;
-        world->score = &level.score;
+        if (!bench_open_game(VID_MODE_640X480)) return false;
+        world = bench_create_world(&entry, &level, parse_arena);
+        if (!world) return false;
         world->goal_limit = 1000;  // nobody wins while the bench runs
-        for (int t = 0; t < 3; ++t) {
-            Team& team = teams[t];
-            team.active = 1;
-            team.slot = team.game_index = t;
-            team.player_count = 3;
-            team.players = slots[t];
-            world->teams[t] = &team;
-            array_ptr_append(&level.teams, &team);
-            for (int j = 0; j < 3; ++j) {
-                Player* p = static_cast<Player*>(mem_get(sizeof(Player)));
-                if (player_init_cycle(p, t, j, "cycle00") < 0) return false;
-                p->team = &team;
-                p->team_slot = j;
-                p->world = world;
-                p->level = &level;
-                slots[t][j] = p;
-            }
-        }
-        level.team_count = 3;
+        for (int t = 0; t < 3; ++t)
+            if (!bench_add_team(world, &level, &teams[t], slots[t], t)) return false;
         world->shape_ops.place_players(world);
         local_player = slots[0][0];
         local_player->control = CONTROL_LOCAL;

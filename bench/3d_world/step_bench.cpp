@@ -1,7 +1,10 @@
 // The simulation of the world step: nine cycles of three teams driving and
 // using their magnets on the one-sphere arena with three balls, three goals
 // and three faceoffs (the cycles' frame with its physics sub-steps and
-// collisions, the balls, the goals' spin and the models' matrices).
+// collisions, the balls, the goals' spin and the models' matrices); and the
+// whole world step of 24 cycles of eight teams driven by the sample game's
+// computer players, with three balls and two power sources beaming, run from
+// the assembled game folder.
 #include "3d_world/ball.h"
 #include "3d_world/cycle.h"
 #include "3d_world/goal.h"
@@ -11,14 +14,20 @@
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
 #include "3d_world/world.h"
+#include "3d_world/power.h"
+#include "3d_world/world_mode.h"
 #include "core/level.h"
 #include "core/mem.h"
 #include "core/script.h"
+#include "devices/clock.h"
+#include "devices/vid.h"
 #include "platform/kit3d/rw.h"
+#include "sample_game.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -186,5 +195,99 @@ void BM_WorldStepNineCyclesThreeBalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorldStepNineCyclesThreeBalls);
+
+// ---- Computer players -------------------------------------------------------------------
+
+constexpr int kAiTeams = 8;
+
+// The one-sphere arena with three goals, three faceoffs, three balls and two
+// power sources (the sample game's power script and crystal), for eight teams.
+const char* const kAiArena =
+    "world (SPHERE, GAME, 500, 0.02, 0.02, 0.08, 2, 0, 1, 1, 2, sph_shell)\n"
+    "world_counts (8, 3, 3, 3, 2, 1000)\n"
+    "contained (TRUE)\n"
+    "world_physics (0.02, 0.6)\n"
+    "world_vertical (80)\n"
+    "goal (0, 0, 0, 100, 0, -500, 0, 0, goal_s, 1, score, 40, 150, 0.01)\n"
+    "goal (1, 0, 0, 100, 0, 500, 0, 0, goal_n, 1, score, 40, 150, 0.01)\n"
+    "goal (2, 0, 0, 100, 353.553, 0, -353.553, 0, goal_eq, 1, score, 40, 150, 0.01)\n"
+    "goal_magnet (0.05, 0.1, 0.005, 1, 160, 50, 20)\n"
+    "faceoff (0, 100, 492.404, 0, -86.824, 0, face_eq, 80, 0.01)\n"
+    "faceoff (1, 100, -492.404, 0, 86.824, 0, face_eq, 80, 0.01)\n"
+    "faceoff (2, 100, 86.824, 0, 492.404, 0, face_eq, 80, 0.01)\n"
+    "ball (0, ballanim, 1)\n"
+    "ball (1, ballanim, 1)\n"
+    "ball (2, ballanim, 1)\n"
+    "powersrc (0, 0, 0, 0, 1, power00)\n"
+    "powersrc (1, 0, 150, 0, 1, power00)\n"
+    "map (map00)\n"
+    "ENDSCRIPT\n";
+
+int parse_ai_arena(Game*, World3D* world, const char*) {
+    return world_parse_text(world, kAiArena, static_cast<int>(std::strlen(kAiArena)));
+}
+
+struct ComputerMatch {
+    World3D* world = nullptr;
+    Level level;
+    WorldEntry entry;
+    Team teams[kAiTeams];
+    Player* slots[kAiTeams][kCycles] = {};
+
+    bool open() {
+        math_seed_random(MATH_NET_SEED);
+        // The kit and its scenes, which the beams go into.
+        if (!bench_open_game(VID_MODE_320X200)) return false;
+        world = bench_create_world(&entry, &level, parse_ai_arena);
+        if (!world) return false;
+        for (int t = 0; t < kAiTeams; ++t)
+            if (!bench_add_team(world, &level, &teams[t], slots[t], t)) return false;
+        world->shape_ops.place_players(world);
+        // Spread over the sphere, three rows of eight.
+        for (int t = 0; t < kAiTeams; ++t)
+            for (int j = 0; j < kCycles; ++j) {
+                Player* p = slots[t][j];
+                SphereLoc* loc = sphere_loc(p->obj.loc);
+                loc->region = SPHERE_SPH0;
+                loc->azimuth = 45.0 * t;
+                loc->elevation = 30.0 * (j - 1);
+                loc->heading = 0.0;
+                world->shape_ops.loc_to_frame(world, &p->obj.position, &p->obj.forward, &p->obj.up, &p->obj.centre,
+                                              p->obj.loc);
+                p->obj.ahead = p->obj.position + p->obj.forward;
+                player_join_world(world, p, t, j);
+            }
+        // The level's own cycle is driven by the computer as well.
+        local_player = slots[0][0];
+        world->last_time = clock_now() / 90.0;
+        return true;
+    }
+};
+
+void BM_WorldStepComputerPlayers(benchmark::State& state) {
+    static ComputerMatch m;
+    static const bool opened = m.open();
+    if (!opened) {
+        state.SkipWithError("the sample game folder could not be played");
+        return;
+    }
+    // A minute of play first, so the beams and the chases are under way.
+    for (int i = 0; i < 30 * 60; ++i) {
+        clock_ticks.fetch_add(WORLD_FRAME_TICKS);
+        world_step(m.world);
+    }
+    for (auto _ : state) {
+        clock_ticks.fetch_add(WORLD_FRAME_TICKS);
+        world_step(m.world);
+    }
+    int beams = 0;
+    for (uint32_t s = 0; s < m.world->power_count; ++s) beams += m.world->power_sources[s]->live_beams;
+    int goals = 0;
+    for (int t = 0; t < kAiTeams; ++t) goals += m.level.score.goals_against[t];
+    state.counters["live_beams"] = beams;
+    state.counters["goals"] = goals;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorldStepComputerPlayers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

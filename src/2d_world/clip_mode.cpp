@@ -2,6 +2,7 @@
 #include "2d_world/clip_mode.h"
 
 #include "2d_world/clip_player.h"
+#include "2d_world/ui_mode.h"
 #include "core/game.h"
 #include "core/startup.h"
 #include "devices/kbd.h"
@@ -54,9 +55,14 @@ void clip_mode_transition(Game* game, uint8_t code, void (*exit)(Game*, uint8_t)
 }
 
 void clip_start_intro(Game* game) {
+    g_stage = CLIP_STAGE_FIRST;
+    // VARNO_START=level goes straight to play: the opening counts as skipped.
+    if (ui_start_at_level()) {
+        clip_set_skipped(1);
+        return;
+    }
     vid_set_mode(VID_MODE_640X480);
     clip_play(game, "SPLASH.CLP");
-    g_stage = CLIP_STAGE_FIRST;
 }
 
 uint8_t clip_intro_frame(Game* game) {

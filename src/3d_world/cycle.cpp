@@ -119,6 +119,9 @@ uint8_t player_frame_all(Level* level, World3D* world) {
             if (!player || !player->active) continue;
             for (double& time : player->frame_time) time = world->dt;
             power_drain_frame(player->world ? player->world : world, player);
+            // Every machine keeps every cycle's power within its limits; the
+            // warning is the local player's own.
+            if (player != local_player) power_check_low(player, 0);
         }
     }
     power_check_low(local_player, 1);

@@ -520,12 +520,26 @@ void math_seed_random(uint32_t seed) { g_seed = seed; }
 
 uint32_t math_random_seed() { return g_seed; }
 
-int math_rand() {
+namespace {
+
+MathDrawWatcher g_draw_watcher = nullptr;
+
+int draw(const char* file, int line) {
     g_seed = g_seed * 1103515245u + 12345u;
-    return static_cast<int>((g_seed >> 16) & 0x7FFF);
+    const int value = static_cast<int>((g_seed >> 16) & 0x7FFF);
+    if (g_draw_watcher) g_draw_watcher(file, line, value);
+    return value;
 }
 
-double math_random(const char*, int, double lo, double hi) { return lo + math_rand() / 32767.0 * (hi - lo); }
+}  // namespace
+
+int math_rand() { return draw(nullptr, 0); }
+
+double math_random(const char* file, int line, double lo, double hi) {
+    return lo + draw(file, line) / 32767.0 * (hi - lo);
+}
+
+void math_watch_draws(MathDrawWatcher watcher) { g_draw_watcher = watcher; }
 
 void math_tables_init() {
     if (!g_start_tables) build_start_tables();

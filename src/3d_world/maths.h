@@ -103,8 +103,12 @@ void math_seed_random(uint32_t seed);
 uint32_t math_random_seed();
 int math_rand();
 // lo + rand() / 32767.0 x (hi - lo), inclusive of both ends; exactly one draw
-// per call. The caller's file and line have no effect.
+// per call. The caller's file and line reach only the draw watcher.
 double math_random(const char* file, int line, double lo, double hi);
+// Tests: a function told of every draw, with the file and line of a
+// math_random call (null and 0 for math_rand); null for none.
+using MathDrawWatcher = void (*)(const char* file, int line, int value);
+void math_watch_draws(MathDrawWatcher watcher);
 
 // The tables: sine, cosine, arcsine and arccosine at start-up; tangent and
 // arctangent only from their own builders. Lookups build what is missing.

@@ -17,6 +17,7 @@
 #include "core/game.h"
 #include "core/mem.h"
 #include "core/options.h"
+#include "net/net_game.h"
 #include "net/net_hooks.h"
 #include "platform/kit3d/rw.h"
 
@@ -240,8 +241,11 @@ int player_select_local(Game* game, int team_index, int slot) {
     local_player = p;
     p->control = CONTROL_LOCAL;
     show_body(p, RW_HIDDEN);
-    for (uint32_t j = 0; j < team->player_count; ++j)
-        if (Player* mate = team_player(team, j)) std::strcpy(mate->ai_script, team->ai_script_mates);
+    // The local team plays the team-mates' script, unless every machine of a
+    // network game must run the same script for each cycle.
+    if (!net_game())
+        for (uint32_t j = 0; j < team->player_count; ++j)
+            if (Player* mate = team_player(team, j)) std::strcpy(mate->ai_script, team->ai_script_mates);
     if (g_options.direct_steering) p->direct_steer = 1;
     return 0;
 }

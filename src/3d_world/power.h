@@ -2,6 +2,7 @@
 #pragma once
 
 #include "3d_world/maths.h"
+#include "core/script.h"
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@ struct Polygon;
 struct MapLoc;
 struct TorusLoc;
 struct World3D;
+struct WorldObject;
 
 struct PowerBeam {
     int32_t live;
@@ -57,6 +59,11 @@ struct PowerSource {
 
 struct Player;
 
+// 1 while the local player's gain from a beam has been announced (POWER_UP),
+// and while its low-power warning has been given (LOW_POWER).
+extern int power_up_flag;
+extern int power_low_flag;
+
 // A cycle's power: v x 0.9 x f + v x 0.1; the power in use (min_power at 0.1
 // or below); power / max_power; take and give within 0..max_power, each
 // returning the amount actually moved.
@@ -67,17 +74,44 @@ double power_take(Player* player, double amount);
 double power_give(Player* player, double amount);
 // The frame's drain: with speed, and in the zones around goals and faceoffs. 0.
 int power_drain_frame(World3D* world, Player* player);
-// Keeps the power within its maximum and, when w is set, warns once as it
-// falls to a quarter; returns the power (0 for no player).
+// Keeps the power within 0..max_power; when w is set (the local player), the
+// low-power warning sounds once as it falls to a quarter and is re-armed
+// above a quarter. Returns the power (0 for no player).
 double power_check_low(Player* player, int w);
 
-// Reads the source's power script; 0, or -1 with a logged line.
+// The power script's two commands, power and movement (captions "power
+// script file" and "power script"; user record: the PowerSource).
+constexpr int POWER_COMMAND_COUNT = 2;
+extern const ScriptCommand power_commands[POWER_COMMAND_COUNT];
+
+// Reads the source's power script and places its model; 0, or -1 with a
+// logged line. The first argument is not used.
 int power_load(void* any, PowerSource* source, const char* script);
+// A map location for every beam's end. 1.
 int power_create_beam_locs(World3D* world, PowerSource* source);
+// The frame's step of every power source (beams start, retract, grow and
+// shrink; the models move), then the power the beams give the cycles they
+// reach.
+void power_frame(World3D* world);
+// A beam on the emitter polygon a random draw chooses, when a slot is free; 1,
+// or -1 for a source without emitter.
+int power_beam_start(PowerSource* source);
+// The first connected beam starts to shrink.
+void power_beam_retract(PowerSource* source);
+// One frame of a live beam: growth, its prism's vertices and, once connected,
+// its root, end and the end's map location.
+void power_beam_update(World3D* world, PowerSource* source, int beam);
+// Whether the object's sphere (radius 0 without object) about point meets the
+// line through a connected beam: 1 or 0.
+int power_beam_hits(PowerSource* source, int beam, WorldObject* obj, const Vec3* point);
+// The same for any beam of the source, at the object's position (point
+// without object).
+int power_source_hits(PowerSource* source, WorldObject* obj, const Vec3* point);
+// The connected beam whose end is nearest the object over the arena, or null.
+PowerBeam* power_nearest_beam(World3D* world, WorldObject* obj);
+void power_movements_step(World3D* world, PowerSource* source);
+void power_beam_remove(PowerSource* source, int beam);
 // Removes every beam of the source.
 void power_beams_off(PowerSource* source);
 void power_free(World3D* world, PowerSource* source);
 void power_free_all(World3D* world);
-// The frame's step of every power source: beams, movements, and the power
-// they give the cycles they reach.
-void power_frame(World3D* world);

@@ -241,8 +241,11 @@ int world_remove_from_scenes(World3D* world) {
         world_scene_remove_clump(ball->obj.clump);
         world_scene_remove_clump(ball->marker);
     });
-    each(world->power_sources, world->power_count,
-         [](PowerSource* source) { world_scene_remove_clump(source->clump); });
+    each(world->power_sources, world->power_count, [](PowerSource* source) {
+        world_scene_remove_clump(source->clump);
+        for (int32_t i = 0; source->beams && i < source->beam_count; ++i)
+            world_scene_remove_clump(source->beams[i].beam_clump);
+    });
     each(world->goals, world->goal_count, [](Goal* goal) {
         world_scene_remove_clump(goal->clump);
         world_scene_remove_clump(goal->score_clump);

@@ -14,12 +14,6 @@ int64_t g_free_override = -1;
 int32_t g_mouse_centre_x = 160;
 int32_t g_mouse_centre_y = 100;
 
-// The mouse requests of the 3D kit's display device. Before the kit opens its
-// display there is no device to ask: the mouse reads as still.
-int display_control(int code, void* block, int size) {
-    return rw_is_open() ? rw_device_control(code, 0, block, size) : 0;
-}
-
 }  // namespace
 
 void plat_set_free_memory(int64_t bytes) { g_free_override = bytes; }
@@ -50,6 +44,12 @@ void plat_seed_random() {
     plat_random_seed = static_cast<uint32_t>(minute + second + hundredths);  // the hour is not used
 }
 
+// Before the kit opens its display there is no device to ask: the mouse
+// reads as still.
+int plat_display_control(int code, int value, void* block, int size) {
+    return rw_is_open() ? rw_device_control(code, value, block, size) : 0;
+}
+
 void plat_set_mouse_centre(int32_t x, int32_t y) {
     g_mouse_centre_x = x;
     g_mouse_centre_y = y;
@@ -59,7 +59,7 @@ int32_t plat_mouse_centre_y() { return g_mouse_centre_y; }
 
 int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons) {
     int32_t block[3] = {0, 0, 0};  // dx, dy, buttons; the read resets the motion
-    display_control(RW_CTL_POINTER_MOTION, block, sizeof block);
+    plat_display_control(RW_CTL_POINTER_MOTION, 0, block, sizeof block);
     *x = g_mouse_centre_x + block[0];
     *y = g_mouse_centre_y + block[1];
     *buttons = block[2];
@@ -68,7 +68,7 @@ int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons) {
 
 void plat_mouse_pointer(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
     int32_t block[5] = {a, b, c, d, e};
-    display_control(RW_CTL_POINTER_IMAGE, block, sizeof block);
+    plat_display_control(RW_CTL_POINTER_IMAGE, 0, block, sizeof block);
 }
 
 int plat_joystick_read(int32_t* x, int32_t* y, int32_t* buttons) {

@@ -35,6 +35,9 @@ int32_t plat_mouse_centre_y();
 // The centre moved by the motion since the last read, and the buttons (2 the
 // left button, 8 the right one); 0.
 int plat_mouse_read(int32_t* x, int32_t* y, int32_t* buttons);
+// A request of the 3D kit's display device (pointer limits, position,
+// motion, image); 0 and nothing asked while the kit has no display open.
+int plat_display_control(int code, int value, void* block, int size);
 // Sets the image the display draws as the mouse pointer (five values of the
 // kit's pointer request).
 void plat_mouse_pointer(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);

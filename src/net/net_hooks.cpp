@@ -15,6 +15,10 @@ int net_level_end() { return net_game() ? 1 : 0; }
 
 int net_cycle_out(Player*) { return 2; }
 
+// No driver supplies a set-up without a network game.
+int net_driver_has_setup() { return 0; }
+int net_driver_setup_step(uint8_t*) { return 0; }
+
 int net_tick_send() { return 0; }
 uint8_t net_tick_step() { return 6; }
 int net_may_draw(World3D*) { return 1; }

@@ -11,6 +11,12 @@ struct InputAction;
 int net_load_profile();
 int net_shutdown();
 int net_level_end();
+// Whether a network driver supplies the match's set-up (the menus then hand
+// over to it): 0 without a network game.
+int net_driver_has_setup();
+// One menu frame of a driver-supplied set-up: 1 with the runner code in
+// *code; 0 without one, and the menus run as usual.
+int net_driver_setup_step(uint8_t* code);
 // 2 without a network game: the caller goes on.
 int net_cycle_out(Player* player);
 

@@ -4,6 +4,7 @@
 #include "3d_world/collide.h"
 #include "3d_world/goal.h"
 #include "3d_world/player.h"
+#include "3d_world/power.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
 #include "core/game.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ const char* const kLinkScript =
     "RES (COPY, world01.scr, world01)\n"
     "RES (COPY, map01.scr, map01)\n"
     "RES (COPY, ballanim.scr, ballanim)\n"
+    "RES (COPY, power00.scr, power00)\n"
     "ENDSCRIPT\n";
 
 class SampleWorld : public WorldTest {
@@ -243,6 +246,62 @@ TEST_F(SampleWorld, TheOneSphereArena) {
         EXPECT_NEAR(vec3_length(p.obj.position - p.obj.centre), 500.0 - p.obj.height, 1e-6);
         EXPECT_NEAR(vec3_length(p.obj.up), 1.0, 1e-9);
     }
+}
+
+// Each sphere of the arenas holds a power crystal at its centre whose eight
+// emitter triangles beam out to the shell, where the cycles ride through them.
+TEST_F(SampleWorld, EachSpheresPowerSourceBeamsToItsShell) {
+    struct Arena {
+        const char* script;
+        std::vector<Vec3> centres;
+    };
+    for (const Arena& arena : {Arena{"world00", {{0, 0, 0}}}, Arena{"world01", {{0, 0, 0}, {0, 1166.03, 0}}}}) {
+        if (world) {
+            world_remove_from_scenes(world);
+            world_free(world);
+        }
+        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+        entered = false;
+        create(arena.script);
+        for (Scene*& scene : scenes)
+            if (!scene) scene = rw_scene_create();
+        world_attach_scenes(scenes);
+        ASSERT_EQ(world->power_count, arena.centres.size()) << arena.script;
+        for (uint32_t i = 0; i < world->power_count; ++i) {
+            PowerSource* source = world->power_sources[i];
+            ASSERT_NE(source->emitter, nullptr);
+            EXPECT_EQ(rw_clump_polygon_count(source->emitter), 8);
+            EXPECT_TRUE(near3(source->position, arena.centres[i], 0.01));
+            // Every triangle's beam, three at a time.
+            std::set<const Polygon*> seen;
+            for (int draw_no = 0; draw_no < 1000 && seen.size() < 8; ++draw_no) {
+                power_beam_start(source);
+                for (int b = 0; b < source->beam_count; ++b) {
+                    PowerBeam& beam = source->beams[b];
+                    if (!beam.live) continue;
+                    while (!beam.connected) power_beam_update(world, source, b);
+                    power_beam_update(world, source, b);
+                    const double reach = vec3_length(beam.end - source->position);
+                    EXPECT_GT(reach, 500.0) << arena.script << " beam " << b;
+                    EXPECT_LT(reach, 510.0) << arena.script << " beam " << b;
+                    const double width = vec3_length(beam.root - source->position);
+                    EXPECT_GT(width, 20.0);
+                    EXPECT_EQ(sphere_loc(beam.end_loc)->region, i == 0 ? SPHERE_SPH0 : SPHERE_SPH1);
+                    EXPECT_NEAR(std::fabs(sphere_loc(beam.end_loc)->elevation), 12.0, 1.0);
+                    seen.insert(beam.polygon);
+                    power_beam_remove(source, b);
+                }
+            }
+            EXPECT_EQ(seen.size(), 8u) << arena.script;
+        }
+    }
+    // The crystal of sphere 0 with its beams, seen from across the sphere.
+    PowerSource* source = world->power_sources[0];
+    while (!source->live_beams) power_beam_start(source);
+    for (int f = 0; f < 20; ++f)
+        for (int b = 0; b < source->beam_count; ++b)
+            if (source->beams[b].live) power_beam_update(world, source, b);
+    EXPECT_GT(draw("world01-power", {0, 0, -300}, {0, 0, 0}, {0, 1, 0}), 32000);
 }
 
 TEST_F(SampleWorld, TheTwoSphereArena) {

@@ -10,6 +10,7 @@
 #    a short turn to the right leaves the ball, which rose straight ahead, on
 #    the left, and a turn to the left leaves it on the right;
 #  - with the music card configured, the level's song is heard as well.
+# The computer players stand idle (the idle world of match_common.bash).
 set -eu
 varno=$1
 game=$2
@@ -17,6 +18,7 @@ bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
+IDLE=1
 rate=22050
 
 # run NAME INPUT [MIDI]: the game played from INPUT in $work/NAME, with its

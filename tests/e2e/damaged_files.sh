@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 opt_line='0 0 1 1 0.250000 0.750000 0.500000 0.500000 1 0.000000 0.000000 0.000000 0.000000 0 0 0 0 0 0 0.100000 Ann~Lee'
 mkdir "$work/clean"
 cp -r "$game"/. "$work/clean"
-(cd "$work/clean" && VARNO_HOST=headless VARNO_FRAMES=2 "$varno" >/dev/null 2>&1) || fail "a clean run failed"
+(cd "$work/clean" && VARNO_HOST=headless VARNO_START=level VARNO_FRAMES=2 "$varno" >/dev/null 2>&1) || fail "a clean run failed"
 printf '%s' "$opt_line" >"$work/clean/varno.opt"
 # The player's bindings: the defaults with pause on P.
 printf 'ACTION (ACT_PAUSE, DEV_KEYBOARD, 65535, 25, 1.000000, TRUE, 0.300000)\n' >"$work/pause_line"
@@ -49,7 +49,7 @@ run() {  # run NAME [VAR=VALUE...]: varno in a fresh copy of the clean folder af
     fi
     set +e
     # (in a subshell of its own, so a killed run is not reported on the terminal)
-    { (cd "$case_dir" && exec timeout 120 env VARNO_HOST=headless VARNO_TIME_LIMIT=30 VARNO_FRAMES=100000 \
+    { (cd "$case_dir" && exec timeout 120 env VARNO_HOST=headless VARNO_START=level VARNO_TIME_LIMIT=30 VARNO_FRAMES=100000 \
         VARNO_INPUT="$work/quit.txt" "$@" "${prefix[@]}" "$varno" >out.txt 2>&1); } 2>/dev/null
     rc=$?
     set -e
@@ -139,7 +139,7 @@ same input.scr "$work/input.scr"  # written whole before the options
 ls "$case_dir" | grep -q '^varno\.opt\.tmp[0-9]*$' || fail "$case: the kill came before the new file was written"
 # The next start removes the killed writer's file and replaces the damaged one.
 damage() { :; }
-(cd "$case_dir" && VARNO_HOST=headless VARNO_FRAMES=5 "$varno" >out.txt 2>&1) || fail "$case: the next start failed"
+(cd "$case_dir" && VARNO_HOST=headless VARNO_START=level VARNO_FRAMES=5 "$varno" >out.txt 2>&1) || fail "$case: the next start failed"
 no_temp
 grep -q '^0 0 1 1 0.250000 0.500000 ' "$case_dir/varno.opt" || fail "$case: varno.opt was not replaced at the next shut-down"
 same varno.opt.bad "$work/varno.opt.nul"

@@ -10,8 +10,9 @@ trap 'rm -rf "$work"' EXIT
 
 run() {  # run FOLDER: varno's exit code in $rc, its output in FOLDER/out.txt
     set +e
-    # The first arena plays until the frame limit asks the game to quit.
-    (cd "$1" && VARNO_HOST=headless VARNO_TIME_LIMIT=600 VARNO_FRAMES=300 "$varno" >out.txt 2>err.txt)
+    # The first arena (straight into play) runs until the frame limit asks
+    # the game to quit.
+    (cd "$1" && VARNO_HOST=headless VARNO_START=level VARNO_TIME_LIMIT=600 VARNO_FRAMES=300 "$varno" >out.txt 2>err.txt)
     rc=$?
     set -e
 }

@@ -4,7 +4,9 @@
 # one-sphere arena of the first level the local cycle drives to the faceoff,
 # catches the ball with its magnet, shoots it into team 1's goal and turns
 # back to the faceoff for the next, until the goal limit (3) decides the
-# level; in the next level Q quits. Run twice, the per-step
+# level; in the next level Q quits. The computer players stand where they
+# start and the power source sends no beams (the idle world of
+# match_common.bash), so the keys alone decide. Run twice, the per-step
 # state hashes (VARNO_HASH) and a few frames' pictures (VARNO_DUMP) must be
 # identical; those frames are kept in BUILD/match-frames for a person to look
 # at.
@@ -15,6 +17,7 @@ bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
+IDLE=1
 
 # Times are frames shown: a key given at fN is seen by the frame after it.
 cat >"$work/input.txt" <<'EOF'

@@ -5,14 +5,17 @@
 # way, button 1 and button 2). The stick pushed forward drives along the
 # equator to the faceoff, its first button switches the magnet on for the
 # catch and off for the shot into team 1's goal, then the stick steers away
-# to the left; Q quits. Run twice, the per-step state hashes must be
+# to the left; Q quits. The computer players stand idle (the idle world of
+# match_common.bash). Run twice, the per-step state hashes must be
 # identical, and the options written back keep joystick control.
 set -eu
 varno=$1
 game=$2
+bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
+IDLE=1
 
 mkdir -p "$work/extra"
 echo "0 1 1 1 0.500000 0.500000 0.500000 0.500000 2 1.0 1.0 1.0 1.0 -16 1 2 25 25 0 0.1 Ann" \

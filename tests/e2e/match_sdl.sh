@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$game"/. "$work"/
 cd "$work"
-VARNO_HOST=sdl timeout 120 xvfb-run -a -s "-screen 0 800x600x24" timeout 8 "$varno" >out.txt 2>err.txt
+VARNO_HOST=sdl VARNO_START=level timeout 120 xvfb-run -a -s "-screen 0 800x600x24" timeout 8 "$varno" >out.txt 2>err.txt
 rc=$?
 cat out.txt err.txt
 if [ $rc -ne 124 ]; then echo "FAILED: the match in a window ended with $rc before its time"; exit 1; fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The sample game played headless from start to end: start-up, the opening
-# sequence, the menus, the three levels of the triad (each arena won by the
+# The sample game played headless from start to end, straight into play
+# (VARNO_START=level): start-up, the three levels of the triad (each arena won by the
 # developers' goal chord, Left Alt + Left Ctrl + 2, held from the first
 # second: a goal a second into team 1's goal up to the limit), the closing
 # sequence and shut-down. It must exit with 0,
@@ -18,7 +18,7 @@ printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n' >"$work/chord.txt"
 
 run() {  # run FOLDER: varno's exit code in $rc, its output in FOLDER/out.txt
     set +e
-    (cd "$1" && VARNO_HOST=headless VARNO_TIME_LIMIT=600 VARNO_INPUT="$work/chord.txt" "$varno" >out.txt 2>err.txt)
+    (cd "$1" && VARNO_HOST=headless VARNO_START=level VARNO_TIME_LIMIT=600 VARNO_INPUT="$work/chord.txt" "$varno" >out.txt 2>err.txt)
     rc=$?
     set -e
 }

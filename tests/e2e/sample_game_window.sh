@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sample game in a real SDL window on a virtual display: it opens the
-# window (VARNO_HOST=sdl refuses to fall back to headless), and plays the
-# first arena for a few seconds. Exit 77 (skipped) when xvfb-run is missing.
+# window (VARNO_HOST=sdl refuses to fall back to headless) and shows its
+# menus for a few seconds. Exit 77 (skipped) when xvfb-run is missing.
 set -u
 varno=$1
 game=$2
@@ -14,8 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$game"/. "$work"/
 cd "$work"
-# The first arena plays in the window for a few seconds; a run still going
-# when the time is up (timeout's 124) has shown the match without failing.
+# The roster screen waits in the window; a run still going when the time is
+# up (timeout's 124) has shown the menus without failing.
 VARNO_HOST=sdl timeout 120 xvfb-run -a -s "-screen 0 800x600x24" \
   timeout 6 "$varno" >out.txt 2>err.txt
 rc=$?

@@ -8,7 +8,9 @@
 # the ball at the faceoff there, carries it into sphere 1 and shoots it into
 # team 1's goal at the pole. When a change to the models, the scripts or the
 # 3D kit changes what is drawn, look at the new pictures and record the
-# hashes this script prints.
+# hashes this script prints. The computer players stand idle and the power
+# sources send no beams (the idle world of match_common.bash), so the keys
+# alone decide.
 set -eu
 varno=$1
 game=$2
@@ -16,6 +18,7 @@ bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
+IDLE=1
 
 # Times are frames shown: a key given at fN is seen by the frame after it.
 cat >"$work/input.txt" <<'EOF'
@@ -79,15 +82,15 @@ EOF
 
 # frame, sha256 of its picture, what it shows
 expected="
-000010 64bb1e45385a028a0b06ba07940d27395722f05599c7a2ac198d0b420aefec73 one sphere: the start, the trail to the faceoff and team 1's goal beyond
-000030 05fcf8c19e8e753d931d2a2f620ee9247b21bd1cf13316c1af1ab8281eebccee one sphere: the ball carried, the goal ahead
-000036 8fe7fc5f337279d86bc7cedcbb3c22ab50c5b2c696a2a68337439c165abf1def one sphere: the shot ball with its marker ring
-000040 9a73ac8aa395691da3e27fa2da1ccdd703e7e000e561f5ba7f570b1e79f92298 one sphere: through team 1's goal, its score sign lit
-000250 e035d5ba2c097c15643e4149e165863d3b3618423b78a50ab0fd88ccef86f0df two spheres: the start on sphere 0, the trail
-000282 95c5935159db1c321ba2874bb01bbb371b3a52693455cfc161aa3b7abe828e5a two spheres: the tube's mouth, space through its windows
-000288 35be46e58e1dede2fe013f377dc3aea6c9b5d642cdf23eb83d6fe9ce2bcdf736 two spheres: the ball at the faceoff in the tube, team 1's goal far up
-000340 4c213554a632313e162bc3e4fe372039eb941c0693d6e6211e5e108bc4464dbf two spheres: the ball carried over sphere 1
-000390 6896baf7714ce63cb9e0f9b907bae077e47085e9b8da8df176306268626c3033 two spheres: the shot into team 1's goal at the pole
+000010 7ae3dcf84ab0882dbaf8950ddaed46ce034ae20fda2edaf26020847f2a65dddd one sphere: the start, the trail to the faceoff and team 1's goal beyond
+000030 c763677e84908577e0ca3e4d3a7dc886a0e203b8d887798e6ffd6c8fbee001a1 one sphere: the ball carried, the goal ahead
+000036 1c090e6ddef14f636b7bacf8764422b88db335d03c281aaf2a28a890333457d1 one sphere: the shot ball with its marker ring
+000040 98f3fa02049982682f52ecbf8ee7bb28c3dd2157bd2e2aa4c3970c04f7288137 one sphere: through team 1's goal, its score sign lit
+000250 f64fc8b1990d7eb45cc3d79c8f4015818e351aee5c4a65b7922279dbfda62a7d two spheres: the start on sphere 0, the trail
+000282 717dde74bc23025dd101e99cb1bb16fc66286f8d5072ef640d32db98207cd564 two spheres: the tube's mouth, space through its windows
+000288 2568e2f2e7260f0412b3abdac3af40ceb996f4d413c4f12c6fab95e6bc0a1255 two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
+000340 3510f4f5fdc92b7c8d2ad6263816073dc7b0ca45541dc53d8c16339411053189 two spheres: the ball carried over sphere 1
+000390 23069a3cf61d24fb2c8a496ebe4c852ca1c9278ddaaad78d95407270981e343d two spheres: the shot into team 1's goal at the pole
 "
 
 play shots 120 dump

@@ -2,14 +2,17 @@
 # The whole triad of the sample game, headless and fast: the local cycle
 # drives and turns a little, then the developers' goal chord (Left Alt + Left
 # Ctrl + 2, a goal a second into team 1's goal) scores until the goal limit
-# decides each of the three levels, and the game ends by itself. Run twice,
-# the per-step state hashes (VARNO_HASH) must be identical.
+# decides each of the three levels, and the game ends by itself; the
+# computer players stand idle (the idle world of match_common.bash). Run
+# twice, the per-step state hashes (VARNO_HASH) must be identical.
 set -eu
 varno=$1
 game=$2
+bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
+IDLE=1
 
 cat >"$work/input.txt" <<'EOF'
 # drive forward, turn left a while, then score until the limit, level after level

@@ -31,10 +31,12 @@ unsigned dos_buttons(unsigned host_buttons) {
     return ((host_buttons & 1u) ? 2u : 0u) | ((host_buttons & 2u) ? 8u : 0u) | ((host_buttons & 4u) ? 32u : 0u);
 }
 
+// The pointer follows the host's mouse over the screen as it is now shown
+// (the menus show 640x480 while play may be 320x200).
 void pointer_position(int* x, int* y, unsigned* buttons) {
     const HostMouse m = host_mouse_read(false);
-    int px = m.x * g_width / PC_SCREEN_MAX_W + g_offset_x;
-    int py = m.y * g_height / PC_SCREEN_MAX_H + g_offset_y;
+    int px = m.x * pc_screen_width() / PC_SCREEN_MAX_W + g_offset_x;
+    int py = m.y * pc_screen_height() / PC_SCREEN_MAX_H + g_offset_y;
     px = std::clamp(px, g_limits[0], std::max(g_limits[0], g_limits[2] - 1));
     py = std::clamp(py, g_limits[1], std::max(g_limits[1], g_limits[3] - 1));
     *x = px;
@@ -156,8 +158,8 @@ int rw_device_control(int code, int /*value*/, void* block, int size) {
     case RW_CTL_POINTER_SET: {
         if (!block || size < 8) return rw_error_set(RW_ERR_BAD_VALUE);
         const HostMouse m = host_mouse_read(false);
-        g_offset_x = read_int(block, size, 0) - m.x * g_width / PC_SCREEN_MAX_W;
-        g_offset_y = read_int(block, size, 1) - m.y * g_height / PC_SCREEN_MAX_H;
+        g_offset_x = read_int(block, size, 0) - m.x * pc_screen_width() / PC_SCREEN_MAX_W;
+        g_offset_y = read_int(block, size, 1) - m.y * pc_screen_height() / PC_SCREEN_MAX_H;
         return 1;
     }
     case RW_CTL_POINTER_READ: {

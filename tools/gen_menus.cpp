@@ -1,0 +1,583 @@
+// Draws the pictures of the sample game's menus: backgrounds, the logo,
+// buttons in their four states, arrows, the slider, lamps, wells, the list,
+// pop-up panels, arena and gadget pictures, the cycle animations of the
+// teams (30 frames each), the menu pointer and the menu fonts.
+// Usage: gen_menus [FOLDER]
+#include "art.h"
+#include "glyphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using art::Image;
+using art::ramp;
+
+// Palette ramps.
+constexpr int kGrey = 0, kRed = 1, kOrange = 2, kYellow = 3, kGreen = 5, kCyan = 7, kBlue = 9,
+              kViolet = 10, kBrown = 14;
+constexpr uint8_t kShadow = 1;  // the darkest grey: dark, but not the clear colour 0
+
+const art::Palette kPalette = art::game_palette();
+std::string g_folder;
+bool g_ok = true;
+
+void save(const char* name, const Image& image) {
+    std::string path = g_folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    path += ".tga";
+    g_ok = art::write_tga(path, image, kPalette) && g_ok;
+}
+
+int clampi(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+
+// A shade of a ramp, kept off 0 (the clear colour) for ramp 0.
+uint8_t shade(int k, int j) {
+    j = clampi(j, 0, 15);
+    if (k == kGrey && j == 0) j = 1;
+    return ramp(k, j);
+}
+
+// A 4 x 4 ordered dither: a fractional shade becomes one of its two
+// neighbours, so gradients look smooth on 16-shade ramps.
+uint8_t dithered(int k, double s, int x, int y) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const int base = static_cast<int>(std::floor(s));
+    const double frac = s - base;
+    return shade(k, base + (frac * 16.0 > kBayer[y & 3][x & 3] + 0.5 ? 1 : 0));
+}
+
+void fill(Image& im, int x0, int y0, int x1, int y1, uint8_t c) {
+    for (int y = std::max(0, y0); y < std::min(im.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(im.width, x1); ++x) im.at(x, y) = c;
+}
+
+void put(Image& im, int x, int y, uint8_t c) {
+    if (x >= 0 && y >= 0 && x < im.width && y < im.height) im.at(x, y) = c;
+}
+
+// A deterministic random source for the generators (stars and grain).
+struct Lcg {
+    uint32_t s;
+    int next(int n) {
+        s = s * 1103515245u + 12345u;
+        return static_cast<int>((s >> 16) & 0x7FFF) % n;
+    }
+};
+
+// ---- text ------------------------------------------------------------------------------
+
+// Draws a string of the 5 x 7 glyphs at a scale; ink colours by glyph row.
+void text(Image& im, const std::string& s, int x, int y, int scale, int advance, uint8_t (*ink)(int row),
+          int shadow) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const int code = static_cast<unsigned char>(s[i]);
+        for (int pass = shadow ? 0 : 1; pass < 2; ++pass)
+            for (int row = 0; row < 8; ++row)
+                for (int col = 0; col < 5; ++col) {
+                    if (!art::glyph_ink(code, col, row)) continue;
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx) {
+                            const int px = x + static_cast<int>(i) * advance + col * scale + dx;
+                            const int py = y + row * scale + dy;
+                            if (pass == 0)
+                                put(im, px + shadow, py + shadow, kShadow);
+                            else
+                                put(im, px, py, ink(row * scale + dy));
+                        }
+                }
+    }
+}
+
+uint8_t ink_white(int r) { return shade(kGrey, 15 - r / 5); }
+uint8_t ink_gold(int r) { return r < 4 ? shade(kYellow, 14) : r < 9 ? shade(kYellow, 12) : shade(kOrange, 12 - (r - 9) / 3); }
+uint8_t ink_button(int r) { return shade(kGrey, 15 - r / 6); }
+
+// A font sheet of 16 x 16 cells of cw x ch: the glyphs at a scale from
+// (x0, y0) in each cell, with an optional shadow.
+void font_sheet(const char* name, int cw, int ch, int scale, int x0, int y0, uint8_t (*ink)(int), int shadow) {
+    Image sheet(16 * cw, 16 * ch);
+    for (int code = 32; code < 128; ++code) {
+        Image cell(cw, ch);
+        text(cell, std::string(1, static_cast<char>(code)), x0, y0, scale, 0, ink, shadow);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) sheet.at((code % 16) * cw + x, (code / 16) * ch + y) = cell.at(x, y);
+    }
+    save(name, sheet);
+}
+
+// ---- panels and buttons ----------------------------------------------------------------
+
+// A rounded box: a bevelled face of a ramp with a rim, corners clear.
+void box(Image& im, int x0, int y0, int w, int h, int k, double top, double bottom, int rim_k, int rim_j,
+         int radius) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int cx = x < radius ? radius - x : x >= w - radius ? x - (w - radius - 1) : 0;
+            const int cy = y < radius ? radius - y : y >= h - radius ? y - (h - radius - 1) : 0;
+            const double d = std::sqrt(static_cast<double>(cx * cx + cy * cy));
+            if (d > radius + 0.3) continue;
+            const double s = top + (bottom - top) * y / std::max(1, h - 1);
+            uint8_t c = dithered(k, s, x, y);
+            const bool edge = d > radius - 1.2 || (cx == 0 && cy == 0 && (x == 0 || y == 0 || x == w - 1 || y == h - 1));
+            if (edge || (cy == 0 && cx == 0 && (x == 1 || y == 1 || x == w - 2 || y == h - 2) && rim_j > 3))
+                c = edge ? shade(rim_k, rim_j) : shade(rim_k, rim_j - 3);
+            put(im, x0 + x, y0 + y, c);
+        }
+}
+
+// A dark panel with a bright border for lists, wells and pop-ups.
+Image panel(int w, int h, int rim_k, int rim_j, double top, double bottom) {
+    Image im(w, h);
+    box(im, 0, 0, w, h, kBlue, top, bottom, rim_k, rim_j, 4);
+    return im;
+}
+
+struct ButtonLook {
+    int k;
+    double top, bottom;
+    int rim_k, rim_j;
+};
+
+// The four pictures of a button: normal, highlighted, pressed with the
+// pointer outside, pressed with the pointer inside; `mark` draws a symbol.
+void button_set(const char* stem, int w, int h, void (*mark)(Image&, uint8_t)) {
+    const ButtonLook looks[4] = {
+        {kBlue, 7.5, 3.5, kCyan, 11},    // normal
+        {kBlue, 9.5, 5.0, kOrange, 13},  // highlighted
+        {kBlue, 3.5, 5.5, kCyan, 8},     // pressed, pointer outside
+        {kOrange, 4.0, 7.5, kYellow, 13},  // pressed, pointer inside
+    };
+    static const char* const kSuffix[4] = {"_N", "_H", "_O", "_I"};
+    for (int i = 0; i < 4; ++i) {
+        Image im(w, h);
+        box(im, 0, 0, w, h, looks[i].k, looks[i].top, looks[i].bottom, looks[i].rim_k, looks[i].rim_j, 6);
+        // A highlight line across the upper face.
+        for (int x = 6; x < w - 6; ++x)
+            if (im.at(x, 2)) im.at(x, 2) = shade(looks[i].k, static_cast<int>(looks[i].top) + 3);
+        if (mark) mark(im, i == 1 || i == 3 ? shade(kYellow, 14) : shade(kGrey, 15));
+        save((std::string(stem) + kSuffix[i]).c_str(), im);
+    }
+}
+
+void triangle_mark(Image& im, uint8_t c, int dir) {
+    const int cx = im.width / 2, cy = im.height / 2, r = std::min(im.width, im.height) / 4;
+    for (int t = -r; t <= r; ++t)
+        for (int u = 0; u <= r - std::abs(t); ++u) {
+            // dir 0 up, 1 down, 2 left, 3 right: u runs from the base to the tip.
+            const int along = u - r / 2;
+            switch (dir) {
+            case 0: put(im, cx + t, cy - along, c); break;
+            case 1: put(im, cx + t, cy + along, c); break;
+            case 2: put(im, cx - along, cy + t, c); break;
+            default: put(im, cx + along, cy + t, c); break;
+            }
+        }
+}
+
+void mark_up(Image& im, uint8_t c) { triangle_mark(im, c, 0); }
+void mark_down(Image& im, uint8_t c) { triangle_mark(im, c, 1); }
+void mark_left(Image& im, uint8_t c) { triangle_mark(im, c, 2); }
+void mark_right(Image& im, uint8_t c) { triangle_mark(im, c, 3); }
+
+// ---- round things ----------------------------------------------------------------------
+
+// A shaded ball of a ramp, lit from the upper left, with a gloss spot.
+void ball(Image& im, double cx, double cy, double r, int k, double bright) {
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 > 1.0) continue;
+            const double z = std::sqrt(1.0 - d2);
+            const double light = std::max(0.0, -0.45 * dx - 0.55 * dy + 0.7 * z);
+            double s = 2.0 + light * bright;
+            const double gx = dx + 0.35, gy = dy + 0.4;
+            if (gx * gx + gy * gy < 0.04) s = 15.0;
+            im.at(x, y) = dithered(k, std::min(15.0, s), x, y);
+        }
+}
+
+void lamp(const char* name, int k, double bright) {
+    Image im(20, 20);
+    ball(im, 10.0, 10.0, 9.5, k, bright);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const double d = std::hypot(x + 0.5 - 10.0, y + 0.5 - 10.0);
+            if (d > 8.8 && d <= 9.8) im.at(x, y) = shade(kGrey, 4);
+        }
+    save(name, im);
+}
+
+// ---- backgrounds -----------------------------------------------------------------------
+
+// A night sky over a lit grid floor that runs to the horizon.
+Image background(uint32_t seed) {
+    Image im(640, 480);
+    const int horizon = 300;
+    Lcg lcg{seed};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (y < horizon) {
+                const double t = static_cast<double>(y) / horizon;
+                im.at(x, y) = dithered(kBlue, 0.6 + t * 3.2, x, y);
+            } else {
+                const double t = static_cast<double>(y - horizon) / (480 - horizon);
+                im.at(x, y) = dithered(kBlue, 3.6 - t * 2.4, x, y);
+            }
+        }
+    for (int i = 0; i < 260; ++i) {
+        const int x = lcg.next(640), y = lcg.next(horizon - 20);
+        const int b = 5 + lcg.next(10);
+        im.at(x, y) = shade(kGrey, b);
+        if (b > 12 && x + 1 < 640) im.at(x + 1, y) = shade(kGrey, b - 4);
+    }
+    // The glow along the horizon.
+    for (int y = horizon - 24; y < horizon + 6; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const double t = 1.0 - std::abs(y - horizon + 4.0) / 26.0;
+            if (t > 0.2) im.at(x, y) = dithered(kViolet, 1.0 + t * 5.0, x, y);
+        }
+    // The floor's grid: lines towards the vanishing point and across.
+    const double vx = 320.0;
+    for (int y = horizon + 1; y < 480; ++y) {
+        const double depth = (y - horizon) / 180.0;  // 0 far .. 1 near
+        for (int line = -24; line <= 24; ++line) {
+            const double x = vx + line * 60.0 * depth * 2.2;
+            const int xi = static_cast<int>(std::lround(x));
+            if (xi >= 0 && xi < 640) im.at(xi, y) = shade(kCyan, 2 + static_cast<int>(depth * 7));
+        }
+    }
+    for (double z = 1.0; z < 40.0; z *= 1.35) {
+        const int y = horizon + static_cast<int>(180.0 / z);
+        if (y <= horizon || y >= 480) continue;
+        const double depth = (y - horizon) / 180.0;
+        for (int x = 0; x < 640; ++x) im.at(x, y) = shade(kCyan, 2 + static_cast<int>(depth * 7));
+    }
+    return im;
+}
+
+// A dark glass panel drawn onto a background.
+void glass(Image& im, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const bool edge = x == x0 || y == y0 || x == x1 - 1 || y == y1 - 1;
+            const bool corner = (x - x0 < 2 || x1 - 1 - x < 2) && (y - y0 < 2 || y1 - 1 - y < 2);
+            if (corner) continue;
+            im.at(x, y) = edge ? shade(kCyan, 8) : dithered(kBlue, 1.3 + 0.8 * (y - y0) / std::max(1, y1 - y0), x, y);
+        }
+}
+
+// ---- pictures --------------------------------------------------------------------------
+
+// An arena: one sphere, or two joined by a tube, with a grid and goal marks.
+void sphere_grid(Image& im, double cx, double cy, double r, int k) {
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 > 1.0) continue;
+            const double z = std::sqrt(1.0 - d2);
+            const double light = std::max(0.0, -0.4 * dx - 0.5 * dy + 0.75 * z);
+            double s = 2.0 + light * 10.0;
+            // Lines of latitude and longitude, tilted towards the viewer.
+            const double lat = std::asin(std::clamp(-dy * 0.94 + z * 0.34, -1.0, 1.0)) * 180.0 / M_PI;
+            const double lon = std::atan2(dx, z * 0.94 + dy * 0.34) * 180.0 / M_PI;
+            if (std::fmod(std::abs(lat) + 0.9, 30.0) < 1.8 || std::fmod(std::abs(lon) + 0.9, 30.0) < 1.8) s += 2.5;
+            im.at(x, y) = dithered(k, std::min(15.0, s), x, y);
+        }
+}
+
+void mark_goal(Image& im, int x, int y, int k) {
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy <= 5) put(im, x + dx, y + dy, shade(k, std::abs(dx) + std::abs(dy) < 2 ? 14 : 10));
+}
+
+Image arena_picture(bool twin) {
+    Image im(160, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) im.at(x, y) = dithered(kBlue, 0.8 + 1.5 * y / 100.0, x, y);
+    // The arenas' own colours: steel plates, and violet for the twin spheres.
+    if (!twin) {
+        sphere_grid(im, 80, 50, 44, kGrey);
+        mark_goal(im, 70, 36, kGreen);
+        mark_goal(im, 96, 68, kRed);
+    } else {
+        // The tube first, then the spheres over its ends.
+        for (int y = 42; y < 58; ++y)
+            for (int x = 40; x < 120; ++x) im.at(x, y) = dithered(kViolet, 3.0 + 7.0 * (1.0 - std::abs(y - 48.0) / 10.0), x, y);
+        Image a(160, 100), b(160, 100);
+        sphere_grid(a, 42, 50, 32, kViolet);
+        sphere_grid(b, 118, 50, 32, kViolet);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                if (a.at(x, y)) im.at(x, y) = a.at(x, y);
+                if (b.at(x, y)) im.at(x, y) = b.at(x, y);
+            }
+        mark_goal(im, 36, 38, kGreen);
+        mark_goal(im, 126, 62, kRed);
+    }
+    return im;
+}
+
+Image gadget_none() {
+    Image im(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double d = std::hypot(x + 0.5 - 24, y + 0.5 - 24);
+            if (d <= 20 && d > 16) im.at(x, y) = shade(kGrey, 9);
+            if (d <= 16) im.at(x, y) = dithered(kGrey, 2.5, x, y);
+            if (d <= 18 && std::abs((x - 24) + (y - 24)) <= 2) im.at(x, y) = shade(kGrey, 9);
+        }
+    return im;
+}
+
+Image gadget_well() {
+    Image im(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double dx = x + 0.5 - 24, dy = y + 0.5 - 24, d = std::hypot(dx, dy);
+            if (d > 22) continue;
+            const double a = std::atan2(dy, dx) + d * 0.28;
+            const double arm = std::cos(3.0 * a);
+            const double s = 2.0 + (1.0 - d / 22) * 8.0 + (arm > 0.4 ? 4.0 : 0.0);
+            im.at(x, y) = dithered(kViolet, std::min(15.0, s), x, y);
+        }
+    return im;
+}
+
+Image gadget_blast() {
+    Image im(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const double d = std::hypot(x + 0.5 - 24, y + 0.5 - 24);
+            if (d <= 22) im.at(x, y) = dithered(kRed, 2.0 + (1.0 - d / 22.0) * 3.0, x, y);
+        }
+    // Three chevrons pointing right.
+    for (int c = 0; c < 3; ++c)
+        for (int t = -9; t <= 9; ++t)
+            for (int w = 0; w < 4; ++w) put(im, 12 + c * 8 + (9 - std::abs(t)) / 2 + w, 24 + t, shade(kYellow, 13 - c));
+    return im;
+}
+
+Image padlock() {
+    Image im(20, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const double d = std::hypot(x + 0.5 - 10, y + 0.5 - 10);
+            if (y < 11 && d <= 7.5 && d >= 4.5) im.at(x, y) = shade(kGrey, 11);
+            if (y >= 10 && y < 23 && x >= 2 && x < 18) im.at(x, y) = dithered(kYellow, 11.0 - (y - 10) * 0.4, x, y);
+        }
+    fill(im, 9, 14, 11, 19, shade(kBrown, 3));
+    return im;
+}
+
+// ---- the cycle -------------------------------------------------------------------------
+
+struct V3 {
+    double x, y, z;
+};
+
+// Fills a triangle of screen points with one colour.
+void tri(Image& im, const V3& a, const V3& b, const V3& c, uint8_t colour) {
+    const int x0 = static_cast<int>(std::floor(std::min({a.x, b.x, c.x})));
+    const int x1 = static_cast<int>(std::ceil(std::max({a.x, b.x, c.x})));
+    const int y0 = static_cast<int>(std::floor(std::min({a.y, b.y, c.y})));
+    const int y1 = static_cast<int>(std::ceil(std::max({a.y, b.y, c.y})));
+    const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (std::abs(area) < 1e-9) return;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
+            const double w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+            const double w2 = 1.0 - w0 - w1;
+            if (w0 >= 0 && w1 >= 0 && w2 >= 0) put(im, x, y, colour);
+        }
+}
+
+// One frame of a team's cycle turning on the spot: the wedge of the game's
+// cycle model in the team's colour with its magnet plate, over a shadow.
+Image cycle_frame(int team_ramp, int frame) {
+    Image im(128, 80);
+    const double turn = frame * (2.0 * M_PI / 30.0);
+    const double tilt = 0.42;  // the view looks down a little
+    auto project = [&](V3 p) {
+        const double x = p.x * std::cos(turn) + p.z * std::sin(turn);
+        const double z = -p.x * std::sin(turn) + p.z * std::cos(turn);
+        const double y = p.y;
+        const double yy = y * std::cos(tilt) - z * std::sin(tilt);
+        const double zz = y * std::sin(tilt) + z * std::cos(tilt);
+        return V3{64.0 + x * 38.0, 50.0 - yy * 38.0, zz};
+    };
+    // The shadow.
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const double dx = (x - 64.0) / 46.0, dy = (y - 58.0) / 10.0;
+            if (dx * dx + dy * dy <= 1.0) im.at(x, y) = shade(kGrey, 2);
+        }
+    const V3 v[7] = {{-0.4, 0, -1}, {0.4, 0, -1}, {0.4, 0, 1}, {-0.4, 0, 1}, {-0.3, 0.5, -0.8}, {0.3, 0.5, -0.8}, {0, 0.3, 1}};
+    const int faces[10][3] = {{0, 2, 1}, {0, 3, 2}, {0, 4, 5}, {0, 5, 1}, {1, 5, 6}, {1, 6, 2}, {3, 6, 4}, {3, 4, 0}, {2, 6, 3}, {4, 6, 5}};
+    struct Face {
+        double depth;
+        V3 a, b, c;
+        uint8_t colour;
+    };
+    std::vector<Face> list;
+    const V3 light{-0.5, 0.8, 0.4};
+    for (const auto& f : faces) {
+        const V3 &p = v[f[0]], &q = v[f[1]], &r = v[f[2]];
+        const V3 u{q.x - p.x, q.y - p.y, q.z - p.z}, w{r.x - p.x, r.y - p.y, r.z - p.z};
+        V3 n{u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+        const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (len < 1e-9) continue;
+        // Turn the normal with the cycle so the light stays with the viewer.
+        const double nx = n.x * std::cos(turn) + n.z * std::sin(turn);
+        const double nz = -n.x * std::sin(turn) + n.z * std::cos(turn);
+        n = {nx / len, n.y / len, nz / len};
+        const double lit = std::max(0.0, n.x * light.x + n.y * light.y + n.z * light.z);
+        Face face{0, project(p), project(q), project(r), shade(team_ramp, 4 + static_cast<int>(lit * 10.0))};
+        face.depth = (face.a.z + face.b.z + face.c.z) / 3.0;
+        list.push_back(face);
+    }
+    // The plate on the nose.
+    const V3 plate[4] = {{-0.2, 0.05, 1.05}, {0.2, 0.05, 1.05}, {0.2, 0.25, 1.05}, {-0.2, 0.25, 1.05}};
+    const V3 pa = project(plate[0]), pb = project(plate[1]), pc = project(plate[2]), pd = project(plate[3]);
+    list.push_back({(pa.z + pc.z) / 2.0, pa, pb, pc, shade(kGreen, 11)});
+    list.push_back({(pa.z + pc.z) / 2.0, pa, pc, pd, shade(kGreen, 11)});
+    std::sort(list.begin(), list.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
+    for (const Face& f : list) tri(im, f.a, f.b, f.c, f.colour);
+    return im;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_folder = argc > 1 ? argv[1] : ".";
+
+    // Fonts.
+    font_sheet("font_title", 14, 18, 2, 1, 1, ink_gold, 2);
+    font_sheet("font_text", 12, 16, 2, 0, 0, ink_white, 0);
+    font_sheet("font_button", 12, 16, 2, 0, 0, ink_button, 1);
+
+    // Backgrounds.
+    {
+        Image roster = background(7);
+        glass(roster, 40, 120, 330, 444);
+        glass(roster, 360, 120, 600, 444);
+        save("bg_roster", roster);
+        Image world = background(11);
+        for (int c = 0; c < 3; ++c) glass(world, 24 + c * 202, 86, 212 + c * 202, 402);
+        glass(world, 24, 406, 616, 436);
+        save("bg_world", world);
+        Image plain = background(13);
+        glass(plain, 80, 120, 560, 360);
+        save("bg_plain", plain);
+    }
+
+    // The logo: the name in large gold letters with a dark outline.
+    {
+        Image logo(250, 64);
+        const std::string name = "VARNO";
+        for (int ox = -2; ox <= 2; ++ox)
+            for (int oy = -2; oy <= 2; ++oy)
+                if (ox || oy)
+                    text(logo, name, 5 + ox, 3 + oy, 8, 48, [](int) { return kShadow; }, 0);
+        text(logo, name, 5, 3, 8, 48, [](int r) { return r < 24 ? shade(kYellow, 14 - r / 12) : shade(kOrange, 13 - (r - 24) / 8); }, 0);
+        save("logo", logo);
+    }
+
+    // Buttons and arrows.
+    button_set("btn_l", 176, 36, nullptr);
+    button_set("btn_s", 84, 28, nullptr);
+    button_set("arr_up", 28, 28, mark_up);
+    button_set("arr_dn", 28, 28, mark_down);
+    button_set("arr_lt", 24, 24, mark_left);
+    button_set("arr_rt", 24, 24, mark_right);
+
+    // The slider.
+    {
+        for (int hi = 0; hi < 2; ++hi) {
+            Image track(100, 12);
+            box(track, 0, 0, 100, 12, kBlue, 1.5, 3.5, kCyan, hi ? 12 : 8, 5);
+            save(hi ? "slider_track_hi" : "slider_track", track);
+        }
+        Image knob(14, 22);
+        box(knob, 0, 0, 14, 22, kGrey, 14.0, 7.0, kGrey, 4, 4);
+        save("slider_knob", knob);
+    }
+
+    // Lamps and the lock.
+    lamp("lamp_grey", kGrey, 7.0);
+    lamp("lamp_red", kRed, 11.0);
+    lamp("lamp_green", kGreen, 12.0);
+    save("lock", padlock());
+
+    // Wells, the list and the pop-up panel.
+    save("well_name", panel(240, 30, kCyan, 8, 1.0, 2.0));
+    save("well_name_hi", panel(240, 30, kOrange, 12, 1.5, 2.5));
+    save("well_num", panel(56, 26, kCyan, 8, 1.0, 2.0));
+    save("well_num_hi", panel(56, 26, kOrange, 12, 1.5, 2.5));
+    {
+        Image caret_dim(3, 16), caret(3, 16);
+        fill(caret_dim, 0, 1, 3, 15, shade(kCyan, 6));
+        fill(caret, 0, 1, 3, 15, shade(kYellow, 14));
+        save("caret0", caret_dim);
+        save("caret1", caret);
+    }
+    save("list_bg", panel(212, 160, kCyan, 8, 1.0, 1.6));
+    save("list_bg_hi", panel(212, 160, kCyan, 12, 1.2, 1.8));
+    {
+        Image bar(200, 18);
+        box(bar, 0, 0, 200, 18, kOrange, 6.0, 3.0, kYellow, 11, 3);
+        save("list_bar", bar);
+    }
+    save("popup_bg", panel(400, 200, kOrange, 12, 2.0, 1.0));
+    {
+        // The team chooser's panel names its four wells.
+        Image chooser = panel(440, 230, kOrange, 12, 2.0, 1.0);
+        const char* const captions[4] = {"Yours", "Rival 1", "Rival 2", "Level"};
+        for (int i = 0; i < 4; ++i) {
+            const int w = static_cast<int>(std::string(captions[i]).size()) * 6;
+            text(chooser, captions[i], 68 + i * 100 - w / 2, 96, 1, 6, ink_white, 0);
+        }
+        save("popup_wide", chooser);
+    }
+
+    // Arenas, gadgets and cycles.
+    save("arena_one", arena_picture(false));
+    save("arena_twin", arena_picture(true));
+    save("gadget_none", gadget_none());
+    save("gadget_well", gadget_well());
+    save("gadget_blast", gadget_blast());
+    const int team_ramps[3] = {kOrange, kGreen, kCyan};  // the teams' colours
+    for (int t = 0; t < 3; ++t)
+        for (int f = 0; f < 30; ++f) {
+            char name[32];
+            std::snprintf(name, sizeof name, "cyc%02d%02d", t, f);
+            save(name, cycle_frame(team_ramps[t], f));
+        }
+
+    // The menu pointer: an arrow, white with a dark outline, its tip the hot spot.
+    {
+        static const char* const kArrow[24] = {
+            "X..............", "XX.............", "X#X............", "X##X...........", "X###X..........",
+            "X####X.........", "X#####X........", "X######X.......", "X#######X......", "X########X.....",
+            "X#########X....", "X##########X...", "X######XXXXX...", "X###X##X.......", "X##XX##X.......",
+            "X#X..X##X......", "XX...X##X......", "X.....X##X.....", "......X##X.....", ".......X##X....",
+            ".......X##X....", "........XX.....", "...............", "...............",
+        };
+        Image arrow(15, 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 15; ++x)
+                arrow.at(x, y) = kArrow[y][x] == 'X' ? kShadow : kArrow[y][x] == '#' ? shade(kGrey, 15 - y / 8) : 0;
+        save("pointer_menu", arrow);
+    }
+    return g_ok ? 0 : 1;
+}
