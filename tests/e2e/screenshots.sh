@@ -35,49 +35,50 @@ f60   key 2 down
 f130  key 2 up
 f130  key LAlt up
 f130  key LCtrl up
-# The two-sphere arena (from frame 245): steered up the trail into the tube,
+# The second level opens with its video world (ARENA.CLP, 66 frames); the
+# two-sphere arena (from frame 311): steered up the trail into the tube,
 # the magnet on before the faceoff, up the tube and over sphere 1 to its
 # pole, the shot within 150 of the goal.
-f245  key Left down
-f253  key Left up
-f253  key Right down
-f257  key Right up
-f258  key Right down
-f259  key Right up
-f260  key Right down
-f261  key Right up
-f263  key Right down
-f264  key Right up
-f267  key Left down
-f273  key Left up
-f275  key Right down
-f276  key Right up
-f277  key Right down
-f282  key Return down
-f283  key Return up
-f287  key Right up
-f288  key Left down
-f290  key Left up
-f291  key Left down
-f293  key Left up
-f298  key Right down
-f299  key Right up
-f299  key Left down
-f300  key Left up
-f314  key Left down
-f315  key Left up
-f317  key Right down
-f318  key Right up
-f338  key Left down
+f311  key Left down
+f319  key Left up
+f319  key Right down
+f323  key Right up
+f324  key Right down
+f325  key Right up
+f326  key Right down
+f327  key Right up
+f329  key Right down
+f330  key Right up
+f333  key Left down
 f339  key Left up
-f339  key Right down
-f340  key Right up
-f388  key Return down
-f389  key Return up
-f392  key Right down
-f393  key Right up
-f400  key Q down
-f400  key Q up
+f341  key Right down
+f342  key Right up
+f343  key Right down
+f348  key Return down
+f349  key Return up
+f353  key Right up
+f354  key Left down
+f356  key Left up
+f357  key Left down
+f359  key Left up
+f364  key Right down
+f365  key Right up
+f365  key Left down
+f366  key Left up
+f380  key Left down
+f381  key Left up
+f383  key Right down
+f384  key Right up
+f404  key Left down
+f405  key Left up
+f405  key Right down
+f406  key Right up
+f454  key Return down
+f455  key Return up
+f458  key Right down
+f459  key Right up
+f466  key Q down
+f466  key Q up
 EOF
 
 # frame, sha256 of its picture, what it shows
@@ -86,11 +87,11 @@ expected="
 000030 c763677e84908577e0ca3e4d3a7dc886a0e203b8d887798e6ffd6c8fbee001a1 one sphere: the ball carried, the goal ahead
 000036 1c090e6ddef14f636b7bacf8764422b88db335d03c281aaf2a28a890333457d1 one sphere: the shot ball with its marker ring
 000040 98f3fa02049982682f52ecbf8ee7bb28c3dd2157bd2e2aa4c3970c04f7288137 one sphere: through team 1's goal, its score sign lit
-000250 f64fc8b1990d7eb45cc3d79c8f4015818e351aee5c4a65b7922279dbfda62a7d two spheres: the start on sphere 0, the trail
-000282 717dde74bc23025dd101e99cb1bb16fc66286f8d5072ef640d32db98207cd564 two spheres: the tube's mouth, space through its windows
-000288 2568e2f2e7260f0412b3abdac3af40ceb996f4d413c4f12c6fab95e6bc0a1255 two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
-000340 3510f4f5fdc92b7c8d2ad6263816073dc7b0ca45541dc53d8c16339411053189 two spheres: the ball carried over sphere 1
-000390 23069a3cf61d24fb2c8a496ebe4c852ca1c9278ddaaad78d95407270981e343d two spheres: the shot into team 1's goal at the pole
+000316 f64fc8b1990d7eb45cc3d79c8f4015818e351aee5c4a65b7922279dbfda62a7d two spheres: the start on sphere 0, the trail
+000348 717dde74bc23025dd101e99cb1bb16fc66286f8d5072ef640d32db98207cd564 two spheres: the tube's mouth, space through its windows
+000354 2568e2f2e7260f0412b3abdac3af40ceb996f4d413c4f12c6fab95e6bc0a1255 two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
+000406 3510f4f5fdc92b7c8d2ad6263816073dc7b0ca45541dc53d8c16339411053189 two spheres: the ball carried over sphere 1
+000456 23069a3cf61d24fb2c8a496ebe4c852ca1c9278ddaaad78d95407270981e343d two spheres: the shot into team 1's goal at the pole
 "
 
 play shots 120 dump
