@@ -29,17 +29,13 @@ constexpr int kFrameRate = kFps * 100;  // the clip header's hundredths
 
 // ---- drawing ----------------------------------------------------------------------
 
-struct Canvas {
-    int w, h;
-    std::vector<uint8_t> px;
-    Canvas(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height, 0) {}
-    void put(int x, int y, uint8_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y) * w + x] = c;
-    }
-    uint8_t get(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+// An image with the drawing the clips need.
+struct Canvas : art::Image {
+    Canvas(int width, int height) : Image(width, height) {}
+    void put(int x, int y, uint8_t c) { art::put(*this, x, y, c); }
     void rect(int x0, int y0, int x1, int y1, uint8_t c) {
-        for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) px[static_cast<size_t>(y) * w + x] = c;
+        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) at(x, y) = c;
     }
     void disc(double cx, double cy, double r, uint8_t c) {
         for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r) + 1; ++y)
@@ -72,7 +68,7 @@ std::vector<uint8_t> dac(const Palette& p) {
 // A vertical gradient over entries first..first+count-1, top to bottom.
 void gradient(Canvas* c, int y0, int y1, int first, int count) {
     for (int y = y0; y < y1; ++y)
-        c->rect(0, y, c->w, y + 1, static_cast<uint8_t>(first + (y - y0) * count / std::max(1, y1 - y0)));
+        c->rect(0, y, c->width, y + 1, static_cast<uint8_t>(first + (y - y0) * count / std::max(1, y1 - y0)));
 }
 
 // A sphere lit from the upper left, in shades first..first+count-1.
@@ -89,23 +85,14 @@ void sphere(Canvas* c, double cx, double cy, double r, int first, int count) {
 
 int text_width(const std::string& s, int scale) { return static_cast<int>(s.size()) * 6 * scale - scale; }
 
-// Text in the game's glyphs, each pixel a scale x scale block, with a shadow
-// one block down and right when shadow is not 0.
+// Text in one colour, with a shadow one glyph pixel down and right when
+// shadow is not 0.
 void text(Canvas* c, int x, int y, const std::string& s, int scale, uint8_t colour, uint8_t shadow = 0) {
-    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        const int off = pass == 0 ? scale : 0;
-        for (size_t i = 0; i < s.size(); ++i)
-            for (int row = 0; row < 8; ++row)
-                for (int col = 0; col < 5; ++col)
-                    if (art::glyph_ink(static_cast<unsigned char>(s[i]), col, row))
-                        c->rect(x + off + (static_cast<int>(i) * 6 + col) * scale, y + off + row * scale,
-                                x + off + (static_cast<int>(i) * 6 + col + 1) * scale, y + off + (row + 1) * scale,
-                                pass == 0 ? shadow : colour);
-    }
+    art::text(*c, s, x, y, scale, 6 * scale, [colour](int) { return colour; }, shadow ? scale : 0, shadow);
 }
 
 void centred(Canvas* c, int y, const std::string& s, int scale, uint8_t colour, uint8_t shadow = 0) {
-    text(c, (c->w - text_width(s, scale)) / 2, y, s, scale, colour, shadow);
+    text(c, (c->width - text_width(s, scale)) / 2, y, s, scale, colour, shadow);
 }
 
 // Fixed stars: positions and brightness from the game's generator.
@@ -153,7 +140,7 @@ bool write_clip(const std::string& path, int w, int h, int frames, const Palette
         Canvas c(w, h);
         draw(&c, f, frames);
         const std::vector<int16_t> pcm = slice(sound, f);
-        enc.add(c.px, f == 0 ? colours.data() : nullptr, pcm.data(), pcm.size());
+        enc.add(c.pixels, f == 0 ? colours.data() : nullptr, pcm.data(), pcm.size());
     }
     return art::write_bytes(path, enc.finish());
 }
@@ -172,8 +159,8 @@ Palette splash_palette() {
 
 void draw_splash(Canvas* c, int f, int frames) {
     const double t = static_cast<double>(f) / (frames - 1);
-    gradient(c, 0, c->h, 1, 48);
-    for (const Star& s : stars(90, c->w, 300, 7))
+    gradient(c, 0, c->height, 1, 48);
+    for (const Star& s : stars(90, c->width, 300, 7))
         c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade / 2));
     const double cx = 320, cy = 215 + (1.0 - ease(t * 1.6)) * 160, r = 80;
     // The ring's lights behind the sphere, the sphere, those in front.
@@ -224,22 +211,22 @@ double horizon_y(double x) {
 }
 
 void draw_title(Canvas* c, int f, int) {
-    gradient(c, 0, c->h, 1, 40);
-    for (const Star& s : stars(40, c->w, 70, 11))
+    gradient(c, 0, c->height, 1, 40);
+    for (const Star& s : stars(40, c->width, 70, 11))
         c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(200 + 6 + s.shade));
-    for (int x = 0; x < c->w; ++x) {
+    for (int x = 0; x < c->width; ++x) {
         const int top = static_cast<int>(horizon_y(x));
-        for (int y = std::max(top, 0); y < c->h; ++y) {
+        for (int y = std::max(top, 0); y < c->height; ++y) {
             const double depth = std::min(1.0, (y - top) / 70.0);
             c->put(x, y, static_cast<uint8_t>(64 + 31 - static_cast<int>(depth * 24) - std::abs(x - 160) / 20));
         }
     }
     // Grid: parallels and meridians, turning slowly.
     for (int k = 1; k < 6; ++k)
-        for (int x = 0; x < c->w; ++x) c->put(x, static_cast<int>(horizon_y(x)) + k * k * 3, 100);
+        for (int x = 0; x < c->width; ++x) c->put(x, static_cast<int>(horizon_y(x)) + k * k * 3, 100);
     for (int m = -8; m <= 8; ++m) {
         const double phase = m * 24.0 + std::fmod(f * 1.5, 24.0);
-        for (int y = 131; y < c->h; ++y) c->put(static_cast<int>(160 + phase * (y - 120) / 70.0), y, 98);
+        for (int y = 131; y < c->height; ++y) c->put(static_cast<int>(160 + phase * (y - 120) / 70.0), y, 98);
     }
     // The cycle and its trail along the horizon.
     const double cx = -30 + (f - 6) * 5.6;
@@ -256,7 +243,7 @@ void draw_title(Canvas* c, int f, int) {
     c->disc(cx + 6, cy - 8, 2, 215);
     // The name, a letter every four frames.
     const std::string name = "VARNO";
-    const int scale = 7, x0 = (c->w - text_width(name, scale)) / 2;
+    const int scale = 7, x0 = (c->width - text_width(name, scale)) / 2;
     for (size_t i = 0; i < name.size(); ++i) {
         const int since = f - static_cast<int>(i) * 4;
         if (since < 0) continue;
@@ -313,15 +300,15 @@ Palette credits_palette() {
 }
 
 void draw_credits(Canvas* c, int f, int) {
-    gradient(c, 0, c->h, 1, 32);
-    for (const Star& s : stars(160, c->w, c->h, 23)) {
-        const double y = std::fmod(s.y + f * (0.5 + s.shade * 0.15), c->h);
+    gradient(c, 0, c->height, 1, 32);
+    for (const Star& s : stars(160, c->width, c->height, 23)) {
+        const double y = std::fmod(s.y + f * (0.5 + s.shade * 0.15), c->height);
         c->put(static_cast<int>(s.x), static_cast<int>(y), static_cast<uint8_t>(128 + s.shade));
     }
     const int n = static_cast<int>(sizeof kCredits / sizeof kCredits[0]);
     for (int i = 0; i < n; ++i) {
         const int y = 470 - f * 6 + i * 34;
-        if (y < -30 || y > c->h) continue;
+        if (y < -30 || y > c->height) continue;
         const bool heading = i == 0 || (i + 1 < n && kCredits[i + 1][0] && i > 0 && !kCredits[i - 1][0]);
         centred(c, y, kCredits[i], i == 0 ? 5 : 3, heading ? 159 : 143, 1);
     }
@@ -360,7 +347,7 @@ Palette win_palette() {
 }
 
 void draw_win(Canvas* c, int f, int) {
-    gradient(c, 0, c->h, 1, 32);
+    gradient(c, 0, c->height, 1, 32);
     for (const Burst& b : kBursts) {
         const int age = f - b.frame;
         if (age < 0 || age > 24) continue;
@@ -405,7 +392,7 @@ Palette arena_palette() {
 }
 
 void draw_arena(Canvas* c, int f, int frames) {
-    for (const Star& s : stars(70, c->w, c->h, 31))
+    for (const Star& s : stars(70, c->width, c->height, 31))
         c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade));
     const double t = ease(static_cast<double>(f) / (frames * 0.6));
     const double left = -60 + t * 155, right = 380 - t * 155, cy = 112, r = 46;
@@ -441,12 +428,6 @@ Palette picture_palette(Rgb top, Rgb bottom) {
     return p;
 }
 
-art::Image to_image(const Canvas& c) {
-    art::Image img(c.w, c.h);
-    img.pixels = c.px;
-    return img;
-}
-
 bool write_order(const std::string& dir) {
     const Palette p = picture_palette({10, 6, 40}, {70, 20, 80});
     Canvas c(640, 480);
@@ -465,7 +446,7 @@ bool write_order(const std::string& dir) {
     centred(&c, 360, "THE GAME IS DATA: ARENAS, TEAMS, CYCLES AND LEVELS", 2, 138, 255);
     centred(&c, 386, "ARE SCRIPTS YOU CAN CHANGE. README.MD TELLS HOW.", 2, 138, 255);
     centred(&c, 440, "PRESS A KEY", 1, 134);
-    return art::write_tga(dir + "/order.tga", to_image(c), p);
+    return art::write_tga(dir + "/order.tga", c, p);
 }
 
 bool write_credits(const std::string& dir) {
@@ -485,7 +466,7 @@ bool write_credits(const std::string& dir) {
         centred(&c, y + 26, l[1], 3, 143, 255);
         y += 80;
     }
-    return art::write_tga(dir + "/credits.tga", to_image(c), p);
+    return art::write_tga(dir + "/credits.tga", c, p);
 }
 
 bool write_won(const std::string& dir) {
@@ -516,7 +497,7 @@ bool write_won(const std::string& dir) {
     centred(&c, 30, "YOU HAVE WON VARNO!", 4, 143, 255);
     centred(&c, 370, "CHAMPIONS OF THE SPHERES", 3, 127, 255);
     centred(&c, 420, "EVERY TEAM ON THE LADDER BEATEN", 2, 140, 255);
-    return art::write_tga(dir + "/wongame.tga", to_image(c), p);
+    return art::write_tga(dir + "/wongame.tga", c, p);
 }
 
 }  // namespace
