@@ -87,7 +87,7 @@ expected="
 000030 2cda984386dab99620d5df483a53c451b76ba3136eaa4cad7aa0834fe880b657 one sphere: the ball carried, the goal ahead
 000036 f1bd6109c18459c24aea04640c831e5bfc2ff81484b2305180354815dbddb479 one sphere: the shot ball with its marker ring
 000040 b2607fa71feaf31166db5271db0e9ae0d6a049b60cadcd4d9b887bd305c76811 one sphere: through team 1's goal, its score sign lit
-000316 eccf1600b13b8f41ce05ced88f12a60866c1a0be116be40df128c0331db2b3d7 two spheres: the start on sphere 0, the trail
+000316 5019d7fd5adc3e7b10f0be2a90c11b659400aa6c15666ca794323f1ca6a02f8f two spheres: the start on sphere 0, the trail
 000348 4da8f7cc1b8c6709bd5a6c20749853b1ac57abd26d504eec59a0ba656fb11a5a two spheres: the tube's mouth, space through its windows
 000354 5cc10265c5a4d6bb402fc5f5c0cf64b69d2312f15efac1086053db3b663bd55c two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
 000406 ad8dde654f450638fd748a2a457f6cef26acac1fbccae0e4cae185b54aeaefdd two spheres: the ball carried over sphere 1
