@@ -380,32 +380,51 @@ Wave win_sound(double seconds) {
     return synth::normal(w, 0.8);
 }
 
-// The second level's video world: the twin spheres slide together and the
-// tube joins them.
+// The second level's video world: down a tunnel towards the light at its
+// end, its rings rushing past, the race's name coming up.
 Palette arena_palette() {
     Palette p{};
-    ramp(&p, 64, 32, {20, 8, 4}, {255, 170, 90});
-    ramp(&p, 96, 32, {4, 14, 30}, {120, 200, 255});
+    ramp(&p, 64, 16, {40, 16, 0}, {255, 220, 140});
+    ramp(&p, 96, 32, {4, 6, 20}, {130, 120, 255});
     ramp(&p, 128, 16, {20, 20, 30}, {255, 255, 255});
     ramp(&p, 144, 16, {40, 20, 0}, {255, 210, 110});
     return p;
 }
 
-void draw_arena(Canvas* c, int f, int frames) {
-    for (const Star& s : stars(70, c->width, c->height, 31))
-        c->put(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<uint8_t>(128 + s.shade));
-    const double t = ease(static_cast<double>(f) / (frames * 0.6));
-    const double left = -60 + t * 155, right = 380 - t * 155, cy = 112, r = 46;
-    if (t > 0.95) {
-        // The tube: a band shaded across its height.
-        for (int y = -12; y <= 12; ++y)
-            c->rect(static_cast<int>(left), static_cast<int>(cy) + y, static_cast<int>(right),
-                    static_cast<int>(cy) + y + 1, static_cast<uint8_t>(96 + 31 - std::abs(y + 4) * 2));
+void draw_arena(Canvas* c, int f, int) {
+    const double cx = 160, cy = 104;
+    // The light at the far end, then the rings from far to near: each an
+    // ellipse outline, brighter and thicker as it comes closer.
+    c->disc(cx, cy, 9, 79);
+    c->disc(cx, cy, 5, 75);
+    constexpr int kRings = 14;
+    for (int k = kRings - 1; k >= 0; --k) {
+        // Each ring's depth, kept in 0.6 .. kRings + 0.6 as the rings come on
+        // (fmod keeps the sign of a negative depth).
+        double z = std::fmod(k + 1.0 - f * 0.3, static_cast<double>(kRings));
+        if (z < 0) z += kRings;
+        z += 0.6;
+        const double r = 260.0 / z;
+        const int shade = std::clamp(static_cast<int>(31 - z * 2.2), 0, 31);
+        const double thick = std::max(1.0, 6.0 / z);
+        for (int a = 0; a < 720; ++a) {
+            const double t = a * kPi / 360;
+            for (double w = 0; w < thick; w += 0.5) {
+                const double rr = r - w;
+                c->put(static_cast<int>(cx + std::cos(t) * rr * 1.3), static_cast<int>(cy + std::sin(t) * rr),
+                       static_cast<uint8_t>(96 + shade));
+            }
+        }
     }
-    sphere(c, left, cy, r, 64, 32);
-    sphere(c, right, cy, r, 64, 32);
-    if (f >= 8) centred(c, 18, "LEVEL TWO", 3, static_cast<uint8_t>(144 + std::min(15, f - 8)), 1);
-    if (f >= 30) centred(c, 174, "THE TWIN SPHERES", 2, static_cast<uint8_t>(128 + std::min(15, f - 30)), 1);
+    // The seams along the wall, turning slowly.
+    for (int k = 0; k < 12; ++k) {
+        const double t = k * 2 * kPi / 12 + f * 0.02;
+        for (double r = 14; r < 260; r += 0.5)
+            c->put(static_cast<int>(cx + std::cos(t) * r * 1.3), static_cast<int>(cy + std::sin(t) * r),
+                   static_cast<uint8_t>(96 + std::min(31, static_cast<int>(r / 9))));
+    }
+    if (f >= 8) centred(c, 14, "LEVEL TWO", 3, static_cast<uint8_t>(144 + std::min(15, f - 8)), 1);
+    if (f >= 30) centred(c, 176, "THE TUNNEL RACE", 2, static_cast<uint8_t>(128 + std::min(15, f - 30)), 1);
 }
 
 Wave arena_sound(double seconds) {

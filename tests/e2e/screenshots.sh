@@ -20,6 +20,25 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
 IDLE=1
 
+# The two sphere arenas as the first two levels, with their gadgets (the
+# sample game's own levels 1 and 2 are the tunnel race with its ring, and the
+# bowl).
+cp -r "$game"/. "$work/game"
+cat >"$work/game/spheres.scr" <<'SCR'
+game (3)
+level (0, 1, 2, Song_Arena, INST_ARENA)
+world (0, 0, THREED, world00)
+level (1, 1, 2, Song_Arena, INST_ARENA)
+world (1, 0, THREED, world01, 3, gadget01)
+level (2, 1, 2, Song_Arena, INST_ARENA)
+world (2, 0, THREED, world00, 4, gadget02)
+ENDSCRIPT
+SCR
+printf 'RES (COPY, spheres.scr, gamescr)\nENDSCRIPT\n' >"$work/game/spheres.lnk"
+(cd "$work/game" && "$bin/src/reslink" spheres.lnk spheres.res >/dev/null)
+printf 'ADDRESFILE (varno.res)\nADDRESFILE (spheres.res)\nENDSCRIPT\n' >"$work/game/varno.scr"
+game=$work/game
+
 # Times are frames shown: a key given at fN is seen by the frame after it.
 cat >"$work/input.txt" <<'EOF'
 # The one-sphere arena: full throttle to the faceoff, the magnet on, the
@@ -35,50 +54,49 @@ f60   key 2 down
 f130  key 2 up
 f130  key LAlt up
 f130  key LCtrl up
-# The second level opens with its video world (ARENA.CLP, 66 frames); the
-# two-sphere arena (from frame 311): steered up the trail into the tube,
+# The two-sphere arena (from frame 245): steered up the trail into the tube,
 # the magnet on before the faceoff, up the tube and over sphere 1 to its
 # pole, the shot within 150 of the goal.
-f311  key Left down
-f319  key Left up
-f319  key Right down
-f323  key Right up
-f324  key Right down
-f325  key Right up
-f326  key Right down
-f327  key Right up
-f329  key Right down
-f330  key Right up
-f333  key Left down
+f245  key Left down
+f253  key Left up
+f253  key Right down
+f257  key Right up
+f258  key Right down
+f259  key Right up
+f260  key Right down
+f261  key Right up
+f263  key Right down
+f264  key Right up
+f267  key Left down
+f273  key Left up
+f275  key Right down
+f276  key Right up
+f277  key Right down
+f282  key Return down
+f283  key Return up
+f287  key Right up
+f288  key Left down
+f290  key Left up
+f291  key Left down
+f293  key Left up
+f298  key Right down
+f299  key Right up
+f299  key Left down
+f300  key Left up
+f314  key Left down
+f315  key Left up
+f317  key Right down
+f318  key Right up
+f338  key Left down
 f339  key Left up
-f341  key Right down
-f342  key Right up
-f343  key Right down
-f348  key Return down
-f349  key Return up
-f353  key Right up
-f354  key Left down
-f356  key Left up
-f357  key Left down
-f359  key Left up
-f364  key Right down
-f365  key Right up
-f365  key Left down
-f366  key Left up
-f380  key Left down
-f381  key Left up
-f383  key Right down
-f384  key Right up
-f404  key Left down
-f405  key Left up
-f405  key Right down
-f406  key Right up
-f454  key Return down
-f455  key Return up
-f458  key Right down
-f459  key Right up
-f466  key Q down
-f466  key Q up
+f339  key Right down
+f340  key Right up
+f388  key Return down
+f389  key Return up
+f392  key Right down
+f393  key Right up
+f400  key Q down
+f400  key Q up
 EOF
 
 # frame, sha256 of its picture, what it shows
@@ -87,11 +105,11 @@ expected="
 000030 2cda984386dab99620d5df483a53c451b76ba3136eaa4cad7aa0834fe880b657 one sphere: the ball carried, the goal ahead
 000036 f1bd6109c18459c24aea04640c831e5bfc2ff81484b2305180354815dbddb479 one sphere: the shot ball with its marker ring
 000040 b2607fa71feaf31166db5271db0e9ae0d6a049b60cadcd4d9b887bd305c76811 one sphere: through team 1's goal, its score sign lit
-000316 5019d7fd5adc3e7b10f0be2a90c11b659400aa6c15666ca794323f1ca6a02f8f two spheres: the start on sphere 0, the trail
-000348 4da8f7cc1b8c6709bd5a6c20749853b1ac57abd26d504eec59a0ba656fb11a5a two spheres: the tube's mouth, space through its windows
-000354 5cc10265c5a4d6bb402fc5f5c0cf64b69d2312f15efac1086053db3b663bd55c two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
-000406 ad8dde654f450638fd748a2a457f6cef26acac1fbccae0e4cae185b54aeaefdd two spheres: the ball carried over sphere 1
-000456 d0cf4adfc710fc1a3da4b9d9d5f481214102914ed20cb2eda95b2984baba9186 two spheres: the shot into team 1's goal at the pole
+000250 eccf1600b13b8f41ce05ced88f12a60866c1a0be116be40df128c0331db2b3d7 two spheres: the start on sphere 0, the trail
+000282 4da8f7cc1b8c6709bd5a6c20749853b1ac57abd26d504eec59a0ba656fb11a5a two spheres: the tube's mouth, space through its windows
+000288 5cc10265c5a4d6bb402fc5f5c0cf64b69d2312f15efac1086053db3b663bd55c two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
+000340 ad8dde654f450638fd748a2a457f6cef26acac1fbccae0e4cae185b54aeaefdd two spheres: the ball carried over sphere 1
+000390 d0cf4adfc710fc1a3da4b9d9d5f481214102914ed20cb2eda95b2984baba9186 two spheres: the shot into team 1's goal at the pole
 "
 
 play shots 120 dump

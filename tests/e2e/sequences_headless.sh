@@ -8,9 +8,10 @@
 #  - A key in the splash skips the whole opening: no frame at 320x200 before
 #    the menus.
 #  - Straight into play (VARNO_START=level) with the developers' goal chord
-#    (Left Alt + Left Ctrl + 2) held: the first level at 640x480, the second
-#    level's video world (the 66 frames of ARENA.CLP) at 320x200, the rest of
-#    the triad at 640x480 and the closing pictures.
+#    (Left Alt + Left Ctrl + 2) and the throttle held: the first level at
+#    640x480, the second level's video world (the 66 frames of ARENA.CLP) at
+#    320x200, then its tunnel race driven to the ring and the rest of the
+#    triad at 640x480, and the closing pictures.
 set -eu
 varno=$1
 game=$2
@@ -75,7 +76,7 @@ run skip "$work/skip.txt"
 [ "${#runs[@]}" -eq 1 ] || fail "a key in the splash did not skip the opening"
 closing_pictures skip
 
-printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n' >"$work/triad.txt"
+printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n1s key Up down\n' >"$work/triad.txt"
 run triad "$work/triad.txt" VARNO_START=level
 [ "${#runs[@]}" -eq 3 ] || fail "the triad: expected the first level, the video world and the rest"
 [ "${runs[1]}" = "66 320x200" ] || fail "the video world: ${runs[1]}, not the 66 frames of ARENA.CLP at 320x200"
