@@ -4,6 +4,7 @@
 // expert, practice, end-of-triad, information and network screens come with
 // those screens.
 #include "2d_world/menu.h"
+#include "net/net_setup.h"
 
 #include <cstring>
 
@@ -132,20 +133,20 @@ const Control ui_controls[UI_CONTROL_COUNT] = {
     {155, "PanLeftWell", nullptr},
     {156, "PanRightWell", nullptr},
     {157, "CenterCameraWell", nullptr},
-    {158, "NetGameStartButton", nullptr},
-    {160, "JoinTeamButton", nullptr},
-    {161, "ArenaBox", nullptr},
-    {162, "CycleBox", nullptr},
-    {163, "PlayerBox", nullptr},
-    {164, "NetTeamUpArrow", nullptr},
-    {165, "NetTeamDownArrow", nullptr},
-    {166, "NetArenaScroll", nullptr},
-    {167, "ChatBoxBackground", nullptr},
-    {168, "NoTeamListScroll", nullptr},
-    {169, "GoalLimitScroller", nullptr},
-    {170, "TimeLimitScroller", nullptr},
-    {171, "TeamList", nullptr},
-    {172, "NetCustomizeButton", nullptr},
+    {158, "NetGameStartButton", NetGameStartButton},
+    {160, "JoinTeamButton", JoinTeamButton},
+    {161, "ArenaBox", ArenaBox},
+    {162, "CycleBox", ArenaBox},
+    {163, "PlayerBox", PlayerBox},
+    {164, "NetTeamUpArrow", NetTeamUpArrow},
+    {165, "NetTeamDownArrow", NetTeamDownArrow},
+    {166, "NetArenaScroll", NetArenaScroll},
+    {167, "ChatBoxBackground", ChatBoxBackground},
+    {168, "NoTeamListScroll", NoTeamListScroll},
+    {169, "GoalLimitScroller", GoalLimitScroller},
+    {170, "TimeLimitScroller", TimeLimitScroller},
+    {171, "TeamList", TeamList},
+    {172, "NetCustomizeButton", NetCustomizeButton},
     {173, "FlashGameBox0", menu_flash_box},
     {174, "FlashGameBox1", menu_flash_box},
     {175, "FlashGameBox2", menu_flash_box},

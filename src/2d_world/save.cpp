@@ -6,6 +6,7 @@
 #include "2d_world/menu.h"
 #include "core/game.h"
 #include "core/options.h"
+#include "net/net_game.h"
 #include "devices/plat.h"
 #include "platform/host/host.h"
 
@@ -52,7 +53,9 @@ void save_new_profile(Game* game) {
     for (ScoreRecord*& s : game->triad_scores) s = nullptr;
     game->expert = 0;
     game->game_totals = StatsRecord{};
-    game_load_levels(game);
+    // A network game's levels and teams come from its set-up, not from the
+    // game script.
+    if (!net_game()) game_load_levels(game);
     std::memcpy(g_options.player_name, name, sizeof name);
 }
 
