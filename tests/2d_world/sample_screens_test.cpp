@@ -36,6 +36,12 @@ TEST_F(SampleScreens, LookAsRecorded) {
         {"2dw_OptionsScreen", "roster", 0xc5e2443bdffe547aull},
         {"2dw_WorldScreen", "world", 0xb2844808fa2b97b7ull},
         {"2dw_TriadEndScreen", "triad_end", 0x5f70d215db259754ull},
+        {"2dw_SetupScreen", "options", 0},
+        {"2dw_StatsScreen", "stats", 0},
+        {"2dw_ExpStatScreen", "expert_stats", 0},
+        {"2dw_ExpertScreen", "expert", 0},
+        {"2dw_PracticeScreen", "practice", 0},
+        {"2dw_InfoScreen", "info", 0},
     };
     for (const Golden& g : goldens) {
         show(g.screen);

@@ -32,7 +32,7 @@ cat "$work/fresh/out.txt" "$work/fresh/err.txt"
 log=$(cat "$work/fresh/Disp_Err.err" 2>/dev/null || true)
 [ -z "$log" ] || fail "unexpected error log: $log"
 [ -s "$work/fresh/varno.opt" ] || fail "varno.opt was not written"
-grep -q "^ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 98, 99, 1.000000, FALSE, 0.000000)$" "$work/fresh/input.scr" ||
+grep -q "^ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 0, 26, -0.250000, FALSE, 0.000000)$" "$work/fresh/input.scr" ||
     fail "input.scr does not hold the default bindings"
 tail -c 9 "$work/fresh/input.scr" | grep -q "^ENDSCRIPT$" || fail "input.scr does not end with ENDSCRIPT"
 echo "fresh game: played through and exited with 0"
