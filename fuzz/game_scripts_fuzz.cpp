@@ -1,12 +1,14 @@
 // Fuzzes the game's own script handlers through their real command tables:
 // the first byte chooses the script (game, game teams, team, cycle, anim,
-// world, sphere map, power, computer player), the rest is its text. A folder
-// of its own holds a small model that graphics, world, goal, faceoff and power
-// lines may name ("m", its part tagged 1 an emitter); whatever a script makes
-// is freed after it, good or bad. A computer player's script bids in a small
-// match (two cycles, a ball, a goal, a connected power beam), and its plan is
-// then driven for a few frames.
+// world, sphere map, power, computer player, gadget, weapon, bullet), the
+// rest is its text. A folder of its own holds a small model that graphics,
+// world, goal, faceoff and power lines may name ("m", its part tagged 1 an
+// emitter) and a bullet image with its mask ("b.bmp", "k.bmp"); whatever a
+// script makes is freed after it, good or bad. A computer player's script
+// bids in a small match (two cycles, a ball, a goal, a connected power beam),
+// and its plan is then driven for a few frames.
 #include "3d_world/ball.h"
+#include "3d_world/gadget.h"
 #include "3d_world/goal.h"
 #include "3d_world/magnet.h"
 #include "3d_world/maths.h"
@@ -15,6 +17,7 @@
 #include "3d_world/power.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
+#include "3d_world/weapon.h"
 #include "3d_world/world.h"
 #include "ai/ai.h"
 #include "core/game.h"
@@ -34,12 +37,34 @@
 
 namespace {
 
+// A 2 x 2 bitmap of 24-bit white pixels.
+std::string bitmap() {
+    std::string s = "BM";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+    };
+    u32(70);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(2);
+    u32(2);
+    s += std::string("\1\0\x18\0", 4);
+    for (int i = 0; i < 6; ++i) u32(0);
+    for (int row = 0; row < 2; ++row) s += std::string(6, '\xff') + std::string(2, '\0');
+    return s;
+}
+
+bool terminated(const char (&name)[50]) { return std::memchr(name, '\0', sizeof name) != nullptr; }
+
 void set_up() {
     static FuzzFolder folder("game-scripts-fuzz");
     FuzzFolder::write("models/m.rwx",
                       "modelbegin\nclumpbegin\ncolor 1 0 0\nsphere 1 2\n"
                       "clumpbegin\ntag 1\nvertex 1 0 0\nvertex 1 1 0\nvertex 1 0 1\ntriangle 1 2 3\nclumpend\n"
                       "clumpend\nmodelend\n");
+    FuzzFolder::write("models/b.bmp", bitmap());
+    FuzzFolder::write("models/k.bmp", bitmap());
     setenv("VARNO_HOST", "headless", 0);
     int error = 0;
     if (!rw_open("DOSMOUSE", &error, 0, nullptr) || !model_open()) std::abort();
@@ -218,6 +243,34 @@ void ai_script(const std::string& text) {
     if (!std::isfinite(p.obj.speed) || !std::isfinite(p.obj.turn)) std::abort();
 }
 
+void gadget_script(const std::string& text) {
+    auto* g = static_cast<Gadget*>(mem_get(sizeof(Gadget)));
+    gadget_init(g);
+    run(text, g, gadget_commands, GADGET_COMMAND_COUNT);
+    if (g->carried > GADGET_UNDESCRIBED || !terminated(g->ambient_sound) || !terminated(g->pickup_sound)) std::abort();
+    rw_clump_destroy(g->obj.clump);
+    mem_free(g);
+}
+
+void weapon_script(const std::string& text) {
+    auto* w = static_cast<Weapon*>(mem_get(sizeof(Weapon)));
+    weapon_init(nullptr, w);
+    run(text, w, weapon_commands, WEAPON_COMMAND_COUNT);
+    if (w->bullet_count < 0 || w->bullet_count > WEAPON_MAX_BULLETS || (w->bullet_count && !w->bullets)) std::abort();
+    if (w->auto_fire && !(w->interval > 0.0)) std::abort();  // the automatic fire divides a second by its rate
+    if (!terminated(w->fire_sound) || !terminated(w->spare_sound)) std::abort();
+    weapon_free(w);
+}
+
+void bullet_script(const std::string& text) {
+    Weapon w{};
+    weapon_init(nullptr, &w);
+    auto* b = static_cast<Bullet*>(mem_get(sizeof(Bullet)));
+    if (bullet_init(&w, b) == 0) run(text, b, bullet_commands, BULLET_COMMAND_COUNT);
+    if (!terminated(b->flight_sound) || !terminated(b->after_sound)) std::abort();
+    bullet_free(b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -225,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 9) {
+    switch (data[0] % 12) {
     case 0: game_script(text, false); break;
     case 1: game_script(text, true); break;
     case 2: team_script(text); break;
@@ -234,7 +287,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: world_script(text); break;
     case 6: map_script(text); break;
     case 7: power_script(text); break;
-    default: ai_script(text); break;
+    case 8: ai_script(text); break;
+    case 9: gadget_script(text); break;
+    case 10: weapon_script(text); break;
+    default: bullet_script(text); break;
     }
     rw_error_take();
     FuzzFolder::trim_log();

@@ -326,6 +326,45 @@ Image arena_picture(bool twin) {
     return im;
 }
 
+// The ring (a torus of tube seen from above at a slant) and the bowl (a
+// surface of revolution rising to its rim), each with its two goal marks.
+Image arena_ring() {
+    Image im(160, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) {
+            im.at(x, y) = dithered(kBlue, 0.8 + 1.5 * y / 100.0, x, y);
+            const double dx = (x + 0.5 - 80) / 56.0, dy = (y + 0.5 - 50) / 34.0;
+            const double r = std::sqrt(dx * dx + dy * dy);  // 1 on the ring's centre line
+            const double across = (r - 1.0) / 0.32;          // -1..1 across the tube
+            if (std::abs(across) >= 1.0) continue;
+            const double light = std::sqrt(1.0 - across * across) * (0.7 - 0.3 * dy / std::max(r, 0.01));
+            const double a = std::atan2(dy, dx) * 180.0 / M_PI;
+            double v = 2.0 + light * 10.0;
+            if (std::fmod(std::abs(a) + 1.5, 45.0) < 3.0) v += 2.5;  // the eight sections' seams
+            im.at(x, y) = dithered(kViolet, std::min(15.0, v), x, y);
+        }
+    mark_goal(im, 80, 86, kGreen);
+    mark_goal(im, 80, 14, kRed);
+    return im;
+}
+
+Image arena_bowl() {
+    Image im(160, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) {
+            im.at(x, y) = dithered(kBlue, 0.8 + 1.5 * y / 100.0, x, y);
+            const double dx = (x + 0.5 - 80) / 66.0, dy = (y + 0.5 - 54) / 36.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r >= 1.0) continue;
+            // Darker at the bottom, lit up the slope towards the rim; squares.
+            const bool square = (static_cast<int>((dx + 2.0) * 6.0) + static_cast<int>((dy + 2.0) * 6.0)) % 2 == 0;
+            im.at(x, y) = dithered(kGrey, 3.0 + 8.0 * r * r + (square ? 1.5 : 0.0), x, y);
+        }
+    mark_goal(im, 40, 54, kGreen);
+    mark_goal(im, 120, 54, kRed);
+    return im;
+}
+
 Image gadget_none() {
     Image im(48, 48);
     for (int y = 0; y < 48; ++y)
@@ -708,6 +747,8 @@ int main(int argc, char** argv) {
     // Arenas, gadgets and cycles.
     save("arena_one", arena_picture(false));
     save("arena_twin", arena_picture(true));
+    save("arena_ring", arena_ring());
+    save("arena_bowl", arena_bowl());
     save("gadget_none", gadget_none());
     save("gadget_well", gadget_well());
     save("gadget_blast", gadget_blast());

@@ -311,6 +311,34 @@ int main(int argc, char** argv) {
              add(&w, sweep(0.05, 900, 900, 0.5, 0.001, 0.04), 0.06, 1.0);
              return normal(w, 0.6);
          }},
+        // The weapon's shot, its bullet's hit, and the gadgets.
+        {"zap.wav",
+         [] {
+             Wave w = sweep(0.18, 1800, 350, 0.8, 0.002, 0.1);
+             add(&w, shaped(band_noise(0.08, 4000, 1500, 2.0, 61), [](double t) { return decay(t, 0.02); }), 0, 0.4);
+             return normal(w, 0.6);
+         }},
+        {"bullethit.wav",
+         [] {
+             Wave w = shaped(band_noise(0.35, 3000, 600, 1.5, 62), [](double t) { return decay(t, 0.05); });
+             add(&w, sweep(0.3, 900, 120, 0.7, 0.002, 0.2), 0.0, 0.8);
+             return normal(w, 0.85);
+         }},
+        {"gadget.wav", [] { return normal(arpeggio({note(76), note(83), note(88)}, 0.06, 0.35, 0.4), 0.7); }},
+        // A gadget's shimmer: tones a fifth apart with a slow tremolo, whole
+        // cycles of each in the loop.
+        {"gadgethum.wav",
+         [] {
+             const double seconds = 1.0;
+             Wave w(static_cast<size_t>(frames(seconds)));
+             for (size_t i = 0; i < w.size(); ++i) {
+                 const double t = static_cast<double>(i) / kRate;
+                 const double tremolo = 0.7 + 0.3 * std::sin(2 * kPi * 4.0 * t);
+                 w[i] = (std::sin(2 * kPi * 440.0 * t) + 0.6 * std::sin(2 * kPi * 660.0 * t) +
+                         0.3 * std::sin(2 * kPi * 1320.0 * t)) * tremolo;
+             }
+             return normal(w, 0.5);
+         }},
         {"leavetunnel.wav",
          [] { return normal(shaped(band_noise(1.0, 400, 2500, 2.0, 51), [](double t) { return envelope(t, 1.0, 0.3, 0.5); }), 0.7); }},
         {"woosh0.wav",

@@ -1,18 +1,22 @@
 // The simulation of the world step: nine cycles of three teams driving and
-// using their magnets on the one-sphere arena with three balls, three goals
-// and three faceoffs (the cycles' frame with its physics sub-steps and
-// collisions, the balls, the goals' spin and the models' matrices); and the
-// whole world step of 24 cycles of eight teams driven by the sample game's
-// computer players, with three balls and two power sources beaming, run from
-// the assembled game folder.
+// using their magnets, on each arena shape: the one-sphere arena, a ring of
+// eight sections and a bowl, each with three balls, three goals and three
+// faceoffs, and a tunnel race of ten sections (the cycles' frame with its
+// physics sub-steps and collisions, the balls, the goals' spin and the
+// models' matrices); and the whole world step of 24 cycles of eight teams
+// driven by the sample game's computer players, with three balls and two
+// power sources beaming, run from the assembled game folder.
 #include "3d_world/ball.h"
 #include "3d_world/cycle.h"
 #include "3d_world/goal.h"
 #include "3d_world/magnet.h"
+#include "3d_world/plane.h"
 #include "3d_world/player.h"
 #include "3d_world/score.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
+#include "3d_world/torus.h"
+#include "3d_world/tunnel.h"
 #include "3d_world/world.h"
 #include "3d_world/power.h"
 #include "3d_world/world_mode.h"
@@ -27,7 +31,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -43,15 +49,16 @@ struct Match {
     Player players[kTeams][kCycles];
     Player* slots[kTeams][kCycles];
 
-    Match() {
+    explicit Match(uint8_t shape) {
         script_init();
         math_tables_init();
         math_seed_random(MATH_NET_SEED);
         world = static_cast<World3D*>(mem_get(sizeof(World3D)));
         world_defaults(world);
-        world->shape = SHAPE_SPHERE;
-        sphere_install(world);
+        world->shape = shape;
+        install[shape](world);
         world->scale = 500.0;
+        world->mode = shape == SHAPE_TUNNEL ? WORLD_MODE_RACE : WORLD_MODE_GAME;
         world->dt = 1.0 / 30.0;
         world->friction = 0.02;
         world->physics2 = 0.6;
@@ -59,34 +66,9 @@ struct Match {
         world->score = &score;
         world->team_count = world->active_teams = kTeams;
         world->teams = static_cast<Team**>(mem_get(kTeams * sizeof(Team*)));
-        const Vec3 places[3] = {{0, -500, 0}, {433, 250, 0}, {-433, 250, 0}};
-        world->goal_count = world->faceoff_count = 3;
-        world->goals = static_cast<Goal**>(mem_get(3 * sizeof(Goal*)));
-        world->faceoffs = static_cast<Faceoff**>(mem_get(3 * sizeof(Faceoff*)));
-        for (int i = 0; i < 3; ++i) {
-            Goal* goal = static_cast<Goal*>(mem_get(sizeof(Goal)));
-            goal->index = i;
-            goal_init(world, goal);
-            goal->position = places[i];
-            goal->zone_radius2 = 150.0 * 150.0;
-            goal->zone_drain = 0.01;
-            world->goals[i] = goal;
-            Faceoff* faceoff = static_cast<Faceoff*>(mem_get(sizeof(Faceoff)));
-            faceoff->index = i;
-            faceoff->position = {places[i].x * -1.0, places[i].y * -1.0, 0};
-            faceoff_init(world, faceoff);
-            world->faceoffs[i] = faceoff;
-        }
-        world->ball_count = kBalls;
-        world->balls = static_cast<Ball**>(mem_get(kBalls * sizeof(Ball*)));
-        sphere_load_map(world, "NULL");
-        for (int i = 0; i < kBalls; ++i) {
-            Ball* ball = static_cast<Ball*>(mem_get(sizeof(Ball)));
-            obj_init(&ball->obj);
-            ball->index = i;
-            world->balls[i] = ball;
-            ball_create(world, ball);
-        }
+        if (shape != SHAPE_TUNNEL) add_goals_and_balls();
+        if (load_map(shape) != 0) std::abort();
+        for (int i = 0; world->balls && i < kBalls; ++i) ball_create(world, world->balls[i]);
         array_ptr_init(&level.teams);
         for (int t = 0; t < kTeams; ++t) {
             Team& team = teams[t];
@@ -109,6 +91,63 @@ struct Match {
                 players[t][j].obj.turn = 20.0 * (j - 1);
                 players[t][j].magnet->on = (j != 1);
             }
+    }
+
+    static constexpr void (*install[4])(World3D*) = {sphere_install, torus_install, tunnel_install, plane_install};
+
+    // Goals and faceoffs at three places of the sphere (the bowl puts them
+    // on its surface; the ring's map gives them their own), and the balls.
+    void add_goals_and_balls() {
+        const Vec3 places[3] = {{0, -500, 0}, {433, 250, 0}, {-433, 250, 0}};
+        world->goal_count = world->faceoff_count = 3;
+        world->goals = static_cast<Goal**>(mem_get(3 * sizeof(Goal*)));
+        world->faceoffs = static_cast<Faceoff**>(mem_get(3 * sizeof(Faceoff*)));
+        for (int i = 0; i < 3; ++i) {
+            Goal* goal = static_cast<Goal*>(mem_get(sizeof(Goal)));
+            goal->index = i;
+            goal_init(world, goal);
+            goal->position = places[i];
+            goal->zone_radius2 = 150.0 * 150.0;
+            goal->zone_drain = 0.01;
+            world->goals[i] = goal;
+            Faceoff* faceoff = static_cast<Faceoff*>(mem_get(sizeof(Faceoff)));
+            faceoff->index = i;
+            faceoff->position = {places[i].x * -1.0, places[i].y * -1.0, 0};
+            faceoff_init(world, faceoff);
+            world->faceoffs[i] = faceoff;
+        }
+        world->ball_count = kBalls;
+        world->balls = static_cast<Ball**>(mem_get(kBalls * sizeof(Ball*)));
+        for (int i = 0; i < kBalls; ++i) {
+            Ball* ball = static_cast<Ball*>(mem_get(sizeof(Ball)));
+            obj_init(&ball->obj);
+            ball->index = i;
+            world->balls[i] = ball;
+        }
+    }
+
+    // The arena's map; 0 when it loaded.
+    int load_map(uint8_t shape) {
+        std::string map;
+        switch (shape) {
+        case SHAPE_SPHERE: return sphere_load_map(world, "NULL");
+        case SHAPE_TORUS:
+            map = "map (8, 0, 0, 0, 0, 0, 1, 1, 0, 0)\n";
+            for (int i = 0; i < 8; ++i) map += "section (" + std::to_string(i) + ", NULL, 1178.0971, 0, FALSE, 45)\n";
+            for (int i = 0; i < 3; ++i)
+                map += "map_loc (GOAL, " + std::to_string(i) + ", " + std::to_string(i * 3) + ", 0, 0, 0)\n" +
+                       "map_loc (FACEOFF, " + std::to_string(i) + ", " + std::to_string(i * 3 + 1) + ", 0, 30, 0)\n";
+            return torus_load_map_text(world, map.data(), static_cast<int>(map.size()));
+        case SHAPE_TUNNEL:
+            map = "map (10)\n";
+            for (int i = 0; i < 10; ++i)
+                map += "section (" + std::to_string(i) + ", NULL, 0, 0, 0, 0, 0, 1, 1, 0, 0, 2000, " +
+                       (i % 2 ? "30" : "0") + ")\n";
+            return tunnel_load_map_text(world, map.data(), static_cast<int>(map.size()));
+        default:
+            map = "map (0)\nfunction (X, X, MULT, 0.0006, MULT)\nderiv (X, 0.0012, MULT)\n";
+            return plane_load_map_text(world, map.data(), static_cast<int>(map.size()));
+        }
     }
 
     Player* make_cycle(Player* p, Team* team, int t, int j) {
@@ -138,7 +177,8 @@ struct Match {
         p->magnet = magnet_new();
         p->obj.clump = rw_clump_create(4, 1);
         Clump* part = rw_clump_create(4, 1);
-        for (int k = 0; k < 3; ++k) rw_clump_add_vertex(part, static_cast<RwReal>(k), static_cast<RwReal>(k == 1), 0.0f);
+        for (int k = 0; k < 3; ++k)
+            rw_clump_add_vertex(part, static_cast<RwReal>(k), static_cast<RwReal>(k == 1), 0.0f);
         const int face[3] = {1, 2, 3};
         rw_clump_add_polygon(part, 3, face);
         rw_clump_set_tag(part, 2);
@@ -162,7 +202,9 @@ struct Match {
             }
     }
 
-    void step() {
+    void step(long n) {
+        // Racers back at the start before they reach the finish.
+        if (world->shape == SHAPE_TUNNEL && n % 1000 == 999) world->shape_ops.place_players(world);
         player_frame_all(&level, world);
         ball_step_all(world);
         goal_spin_all(world);
@@ -184,17 +226,22 @@ struct Match {
     }
 };
 
-void BM_WorldStepNineCyclesThreeBalls(benchmark::State& state) {
-    Match match;
+void BM_WorldStepNineCycles(benchmark::State& state, uint8_t shape) {
+    Match match(shape);
     long n = 0;
     for (auto _ : state) {
-        match.drive(n++);
-        match.step();
+        match.drive(n);
+        match.step(n++);
     }
     benchmark::DoNotOptimize(match.players[0][0].obj.position);
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_WorldStepNineCyclesThreeBalls(benchmark::State& state) { BM_WorldStepNineCycles(state, SHAPE_SPHERE); }
 BENCHMARK(BM_WorldStepNineCyclesThreeBalls);
+BENCHMARK_CAPTURE(BM_WorldStepNineCycles, Torus, SHAPE_TORUS);
+BENCHMARK_CAPTURE(BM_WorldStepNineCycles, Plane, SHAPE_PLANE);
+BENCHMARK_CAPTURE(BM_WorldStepNineCycles, TunnelRace, SHAPE_TUNNEL);
 
 // ---- Computer players -------------------------------------------------------------------
 

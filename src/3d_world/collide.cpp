@@ -2,6 +2,7 @@
 #include "3d_world/collide.h"
 
 #include "3d_world/object.h"
+#include "3d_world/world.h"
 
 #include <cmath>
 
@@ -166,4 +167,63 @@ void collide_impulse(World3D*, WorldObject* a, WorldObject* b, const Vec3* c, co
             b->speed = sb;
         }
     }
+}
+
+void collide_walk(World3D* world, WorldObject* probe, double along, double across) {
+    const ShapeOps& ops = world->shape_ops;
+    ops.move(world, probe, along);
+    obj_update_forward(world, probe);
+    ops.update_frame(world, probe);
+    ops.turn(world, probe, 90.0);
+    obj_update_forward(world, probe);
+    ops.move(world, probe, across);
+    obj_update_forward(world, probe);
+    ops.update_frame(world, probe);
+}
+
+void collide_outline(const Vec3& c, const Vec3& dir, const Vec3& side, Vec3 out[4]) {
+    out[0] = c + dir - side;
+    out[1] = c + dir + side;
+    out[2] = c - dir + side;
+    out[3] = c - dir - side;
+}
+
+int collide_flat(World3D* world, WorldObject* a, WorldObject* b, const Vec3& b_centre, const Vec3 dir[2],
+                 const Vec3 side[2], MapLoc* probe_loc, CollideWalk walk, double* impact) {
+    Vec3 corners[2][4];
+    collide_outline({0, 0, 0}, dir[0], side[0], corners[0]);
+    collide_outline(b_centre, dir[1], side[1], corners[1]);
+    const Vec3 rear = -dir[0], front = dir[0];
+    const Vec3 n = {0, 1, 0};
+    double distance = a->radius * a->radius;
+    Vec3 contact = {0, 0, 0}, edge = b_centre;
+    if (!collide_contact(corners[0], corners[1], &n, &rear, &front, &side[0], &contact, &edge, &distance)) return 0;
+    const ShapeOps& ops = world->shape_ops;
+    double back = a->length - distance;
+    if (!(back > 0.0)) return 0;
+    if (back < 0.0001) back = 0.0001;
+    ops.move(world, a, -back);
+    obj_update_forward(world, a);
+    ops.update_frame(world, a);
+    WorldObject probe;
+    obj_init(&probe);
+    ops.copy_loc(probe_loc, a->loc);
+    probe.loc = probe_loc;
+    probe.position = a->position;
+    probe.ahead = a->ahead;
+    probe.forward = a->forward;
+    probe.centre = a->centre;
+    probe.up = a->up;
+    probe.height = a->height;
+    walk(world, &probe, contact.z, contact.x);
+    const Vec3 point = probe.position;
+    math_normalize(&edge);
+    walk(world, &probe, edge.z, edge.x);
+    Vec3 normal = probe.position - point;
+    math_normalize(&normal);
+    probe.loc = nullptr;
+    double value = 0.0;
+    collide_impulse(world, a, b, &point, &normal, &value);
+    *impact = value;
+    return 1;
 }

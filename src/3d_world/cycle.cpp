@@ -137,16 +137,18 @@ uint8_t player_physics_all(Level*, World3D* world) {
     double narrowest = 100.0;
     each_active_player(world, [&](Player* player) {
         WorldObject& obj = player->obj;
+        // A cycle still in another world of the level moves on that world's shape.
+        World3D* own = player->world ? player->world : world;
         const bool lifted = gadget_held(player, GADGET_VBLAST);
-        if (lifted) vblast_lift(world, player);
+        if (lifted) vblast_lift(own, player);
         if (std::fabs(obj.turn) > kZero) {
-            world->shape_ops.turn(world, &obj, obj.turn * player->frame_time[1] * 15.0);
-            obj_update_forward(world, &obj);
+            own->shape_ops.turn(own, &obj, obj.turn * player->frame_time[1] * 15.0);
+            obj_update_forward(own, &obj);
             obj.tilt += obj.turn * 0.25;
         }
         if (std::fabs(obj.speed) > fastest) fastest = std::fabs(obj.speed);
         if (obj.width < narrowest) narrowest = obj.width;
-        if (!lifted) player_jump_step(player->world ? player->world : world, player);
+        if (!lifted) player_jump_step(own, player);
     });
     // Sub-steps short enough that no cycle passes through another; a width of
     // zero or less counts as the narrowest possible.
@@ -160,7 +162,7 @@ uint8_t player_physics_all(Level*, World3D* world) {
     if (n < 1) n = 1;
     obj_physics_step(world, n);
     each_active_player(world, [&](Player* player) {
-        player_update_ends(world, player);
+        player_update_ends(player->world ? player->world : world, player);
         engine_sound(player);
         if (player->active && player->obj.exit_request) {
             input_perform_action(world, player, ACT_EXIT_ARENA, DEV_NOTHING, 0.0, nullptr);

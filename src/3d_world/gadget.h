@@ -1,7 +1,10 @@
-// Gadgets: pick-ups placed on the arena, carried or acting in place.
+// Gadgets: pick-ups placed on the arena. Carried kinds are taken by the
+// cycle that touches them, act for a number of seconds and are dropped;
+// the others stay where they are and act on the cycles around them.
 #pragma once
 
 #include "3d_world/object.h"
+#include "core/script.h"
 
 #include <cstdint>
 
@@ -22,7 +25,13 @@ enum : uint8_t {
     GADGET_HOG = 12,
 };
 
-using GadgetBehaviour = int (*)(World3D* world, Gadget* gadget, Player* player);
+// carried: 1 for the carried kinds, 0 for those acting in place, 2 until a
+// gadget command describes it.
+enum : uint8_t { GADGET_IN_PLACE = 0, GADGET_CARRIED = 1, GADGET_UNDESCRIBED = 2 };
+
+using GadgetBehaviour = void (*)(World3D* world, Gadget* gadget, Player* player);
+
+constexpr int GADGET_SOUND_CHARS = 49;  // sound names, without their end
 
 struct Gadget {
     WorldObject obj;
@@ -32,31 +41,45 @@ struct Gadget {
     char ambient_sound[50];
     Player* holder;
     double held_time;
-    double value;
-    double data_a;
+    double value;          // for a carried kind the seconds it is carried
+    double data_a;         // kind-dependent
     double data_b;
     double range_sq;
-    float colour[3];
-    uint8_t carried;       // 1 carried, 0 acting in place, 2 until described
-    GadgetBehaviour grab;
+    float colour[3];       // gadget 0's gives the world its gadget ramp
+    uint8_t carried;
+    GadgetBehaviour grab;  // carried kinds: when taken; others: every frame for each cycle
     GadgetBehaviour hold;
     GadgetBehaviour drop;
 };
 
+// The gadget script's seven commands: the anim script's four, then gadget,
+// sound and color (caption "gadget script file").
+constexpr int GADGET_COMMAND_COUNT = 7;
+extern const ScriptCommand gadget_commands[GADGET_COMMAND_COUNT];
+
+// A gadget's defaults before its script runs (no matrix yet). 0.
+int gadget_init(Gadget* gadget);
 // Whether the player carries a gadget of that kind.
 bool gadget_held(const Player* player, uint8_t kind);
+// Every gadget slot of the world from the one script; 0, or -1 (logged).
 int gadget_create_all(World3D* world, const char* script, int scene);
+// The gadget at the map's gadget place of that index; 0, or -1.
 int gadget_place(World3D* world, Gadget* gadget, int index);
 void gadget_free_all(World3D* world);
 
 // The holder lets the gadget go: it stays where it was taken, back in its
 // scene slot. 0, or -1 when nobody holds it.
 int gadget_drop(World3D* world, Gadget* gadget);
-// The frame's pass over the gadgets: held time, drops, pick-ups; 0.
+// The frame's pass over the gadgets: their own motion, held time and drops,
+// pick-ups and the cycles they act on, and the ambient sound. 0.
 int gadget_step_all(World3D* world);
 // Every gadget slot must hold a gadget: 0, or -1 with a logged line.
 int gadget_check_all(World3D* world);
-// A cycle carrying a DEMON crashed into another (both in this world): the
-// gadget's time starts again. Taking the other cycle over comes with the
-// gadgets' own behaviours.
+// A cycle carrying a DEMON crashed into another: the carrier's rider takes
+// the other cycle over, or the other's rider loses control while it is held.
+// In a network game the DEMON takes nobody over (every machine must step the
+// same world): only its time starts again.
 void demon_touch(World3D* world, Gadget* gadget, Player* holder, Player* other);
+// The DEMON's drop: the rider goes back to the cycle it took, or gets its
+// control back.
+void demon_drop(World3D* world, Gadget* gadget, Player* holder);

@@ -144,15 +144,6 @@ void move_in_tube(World3D* world, WorldObject* obj, double d, const Vec3& f) {
 
 uint8_t region_of(const WorldObject* obj) { return obj->loc ? sphere_loc(obj->loc)->region : uint8_t{SPHERE_SPH0}; }
 
-// Corners of a body's outline about centre c along dir and side (both
-// already scaled to half its length and width).
-void outline(const Vec3& c, const Vec3& dir, const Vec3& side, Vec3 out[4]) {
-    out[0] = c + dir - side;
-    out[1] = c + dir + side;
-    out[2] = c - dir + side;
-    out[3] = c - dir - side;
-}
-
 // Walks the probe over the tube: along by z, a quarter turn, across by x.
 void probe_walk(World3D* world, WorldObject* probe, double z, double x) {
     ShapeOps& ops = world->shape_ops;
@@ -257,7 +248,7 @@ int sphere_collide_in_tube(World3D* world, WorldObject* a, WorldObject* b, Vec3*
         const double h = loc[i]->heading;
         dir[i] = Vec3{-math_sin_deg(h), 0, math_cos_deg(h)} * (body[i]->length * 0.5);
         side[i] = Vec3{math_cos_deg(h), 0, math_sin_deg(h)} * (body[i]->width * 0.5);
-        outline(centre[i], dir[i], side[i], corners[i]);
+        collide_outline(centre[i], dir[i], side[i], corners[i]);
     }
     const Vec3 rear = -dir[0], front = dir[0];
     const Vec3 n = {0, 1, 0};

@@ -3,10 +3,12 @@
 #include "3d_world/state_hash.h"
 
 #include "3d_world/ball.h"
+#include "3d_world/gadget.h"
 #include "3d_world/maths.h"
 #include "3d_world/player.h"
 #include "3d_world/score.h"
 #include "3d_world/team.h"
+#include "3d_world/weapon.h"
 #include "3d_world/world.h"
 #include "platform/host/host.h"
 
@@ -42,13 +44,30 @@ void add_cycle(Fnv* f, const Player* p) {
     f->num(p->obj.turn);
     f->num(p->obj.height);
     f->num(p->obj.power);
+    if (const Weapon* w = p->weapon) {
+        f->num(w->charge);
+        for (int i = 0; i < w->bullet_count; ++i) {
+            const Bullet* b = weapon_bullet(w, i);
+            if (!b || !b->in_flight) continue;
+            f->num(static_cast<int64_t>(i * 2 + b->hit));
+            f->vec(b->obj.position);
+        }
+    }
+}
+
+int64_t who(const Player* p) { return p ? p->team_index * 4 + p->team_slot : -1; }
+
+void add_gadget(Fnv* f, const Gadget* g) {
+    f->num(who(g->holder));
+    f->num(g->held_time);
+    f->vec(g->obj.position);
 }
 
 void add_ball(Fnv* f, const Ball* b) {
     f->num(static_cast<int64_t>(b->in_play));
     f->num(static_cast<int64_t>(b->in_goal));
     f->num(static_cast<int64_t>(b->at_faceoff));
-    f->num(static_cast<int64_t>(b->holder ? b->holder->team_index * 4 + b->holder->team_slot : -1));
+    f->num(who(b->holder));
     f->vec(b->obj.position);
     f->vec(b->obj.forward);
     f->num(b->obj.speed);
@@ -69,6 +88,8 @@ uint64_t state_hash(const World3D* world) {
     }
     for (uint32_t i = 0; world->balls && i < world->ball_count; ++i)
         if (const Ball* b = world->balls[i]) add_ball(&f, b);
+    for (uint32_t i = 0; world->gadgets && i < world->gadget_count; ++i)
+        if (const Gadget* g = world->gadgets[i]) add_gadget(&f, g);
     if (const ScoreRecord* s = world->score) {
         for (int i = 0; i < SCORE_MAX_TEAMS; ++i) {
             f.num(static_cast<int64_t>(s->goals_against[i]));

@@ -155,9 +155,9 @@ void team_free_players(Team* team) {
 }
 
 // Every team's players with everything they hold, the arrays and the records.
-// Each player releases its own weapon, so no weapon is left behind, whether
-// its player was in play or not.
+// The weapons go first, every player's whether it was in play or not.
 void team_free_all(Game* game) {
+    weapon_free_all(game);
     for (int i = 0; i < game->teams.count; ++i) {
         auto* team = array_ptr_at<Team>(&game->teams, i);
         if (!team) continue;

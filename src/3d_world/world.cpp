@@ -8,8 +8,11 @@
 #include "3d_world/object.h"
 #include "3d_world/player.h"
 #include "3d_world/power.h"
+#include "3d_world/plane.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
+#include "3d_world/torus.h"
+#include "3d_world/tunnel.h"
 #include "core/err.h"
 #include "core/game.h"
 #include "core/level.h"
@@ -75,21 +78,16 @@ struct ShapeWord {
     void (*install)(World3D* world);
 };
 
-// The arena shapes; a shape whose installer is missing cannot be played.
 const ShapeWord kShapes[] = {
     {"SPHERE", SHAPE_SPHERE, sphere_install},
-    {"TORUS", SHAPE_TORUS, nullptr},
-    {"PLANE", SHAPE_PLANE, nullptr},
-    {"TUNNEL", SHAPE_TUNNEL, nullptr},
+    {"TORUS", SHAPE_TORUS, torus_install},
+    {"PLANE", SHAPE_PLANE, plane_install},
+    {"TUNNEL", SHAPE_TUNNEL, tunnel_install},
 };
 
 bool install_shape(World3D* world, const char* word) {
     for (const ShapeWord& shape : kShapes) {
         if (std::strcmp(word, shape.word) != 0) continue;
-        if (!shape.install) {
-            err_log(kFile, "this arena shape cannot be played yet");
-            return false;
-        }
         world->shape = shape.kind;
         shape.install(world);
         return true;

@@ -337,7 +337,10 @@ void world_debug_keys(World3D* world) {
             if (p != local_player) p->obj.power = 0.1;
         });
     for (int goal = 0; goal < 3; ++goal) {
-        if (!held(kAlt, kCtrl, kKey1 + goal) || world->transition || !local_player) continue;
+        // Only into a goal the world has: a race has none.
+        if (!held(kAlt, kCtrl, kKey1 + goal) || world->transition || !local_player ||
+            static_cast<uint32_t>(goal) >= world->goal_count)
+            continue;
         Team* team = world_team(world, goal);
         if (team && team->active) score_goal_into(world, goal, local_player);
     }

@@ -409,6 +409,14 @@ uint8_t script_run_file(const char* path, void* user, const ScriptCommand* table
     return run_state(&s, error);
 }
 
+uint8_t script_run_source(const char* source, int size, void* user, const ScriptCommand* table, int count) {
+    if (size >= 0) return script_run_text(source, size, user, table, count);
+    ScriptError error;
+    const uint8_t result = script_run_resource(source, user, table, count, &error);
+    if (result != SCRIPT_OK) err_log(source, script_error_line(error).c_str());
+    return result;
+}
+
 uint8_t script_run_text(const char* text, int size, void* user, const ScriptCommand* table, int count) {
     ScriptState s;
     s.source = 0;

@@ -74,6 +74,9 @@ uint8_t script_run_file(const char* path, void* user, const ScriptCommand* table
                         ScriptError* error = nullptr);
 // Runs a script held in memory (tests, and scripts built at run time).
 uint8_t script_run_text(const char* text, int size, void* user, const ScriptCommand* table, int count);
+// A script resource by name when size is negative (a failed run logged under
+// its name), else a script in memory.
+uint8_t script_run_source(const char* source, int size, void* user, const ScriptCommand* table, int count);
 uint8_t script_run(ScriptState* state, std::string* error_name, std::string* error_text,
                    std::string* detail = nullptr);
 int script_is_true(const char* argument);

@@ -36,4 +36,8 @@ int net_overlay_height() {
     return height;
 }
 
+int net_overlay_columns() { return 52; }
+int net_draw_chat() { return 0; }  // only a network game has chat lines
+int net_debug_print(const char*) { return 1; }
+
 int net_credit_goal(int16_t) { return 0; }  // only a network game counts goals for its driver

@@ -39,6 +39,12 @@ int net_automap_allowed();
 int net_send_pause(int flag);
 // The text overlay's height in pixels: two lines of its font.
 int net_overlay_height();
+// The text overlay's width in characters.
+int net_overlay_columns();
+// The chat lines into the text overlay; 0 without a network game.
+int net_draw_chat();
+// A debug trace of the world; discarded. 1.
+int net_debug_print(const char* text);
 // A goal scored by the cycle of network id scorer_id is counted for its team's
 // players; 0 without a network game.
 int net_credit_goal(int16_t scorer_id);

@@ -34,7 +34,7 @@ TEST_F(SampleScreens, LookAsRecorded) {
     };
     const Golden goldens[] = {
         {"2dw_OptionsScreen", "roster", 0xc5e2443bdffe547aull},
-        {"2dw_WorldScreen", "world", 0xb2844808fa2b97b7ull},
+        {"2dw_WorldScreen", "world", 0xf206ac1bd6b18e71ull},
         {"2dw_TriadEndScreen", "triad_end", 0x5f70d215db259754ull},
         {"2dw_SetupScreen", "options", 0},
         {"2dw_StatsScreen", "stats", 0},

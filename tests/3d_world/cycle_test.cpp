@@ -3,6 +3,7 @@
 #include "3d_world/camera.h"
 #include "3d_world/gadget.h"
 #include "3d_world/power.h"
+#include "3d_world/torus.h"
 #include "3d_world/world_mode.h"
 #include "core/input.h"
 #include "core/level.h"
@@ -230,6 +231,27 @@ TEST_F(Cycles, AFrameTurnsBanksAndMovesEveryCycle) {
     // The local player gone to another world: the frame says so.
     local_player->world_index = 1;
     EXPECT_EQ(player_frame_all(&level, world), 3);
+}
+
+TEST_F(Cycles, ACycleStillInAnotherWorldTurnsOnThatWorldsShape) {
+    build();
+    World3D* ring = static_cast<World3D*>(mem_get(sizeof(World3D)));
+    world_defaults(ring);
+    ring->shape = SHAPE_TORUS;
+    torus_install(ring);
+    const std::string map = "map (1, 0, 0, 0, 0, 0, 1, 1, 0, 0)\nsection (0, NULL, 1000, 0, FALSE, 0)\n";
+    ASSERT_EQ(torus_load_map_text(ring, map.data(), static_cast<int>(map.size())), 0);
+    Player* p = cycle(1);
+    obj_free_maploc(&p->obj);
+    ring->shape_ops.locate(ring, &p->obj);
+    ring->shape_ops.loc_to_frame(ring, &p->obj.position, &p->obj.forward, &p->obj.up, &p->obj.centre, p->obj.loc);
+    p->obj.ahead = p->obj.position + p->obj.forward;
+    p->world = ring;
+    p->obj.turn = 4.0;
+    player_physics_all(nullptr, world);
+    EXPECT_NEAR(torus_loc(p->obj.loc)->heading, 4.0 * world->dt * 15.0, 1e-9);
+    EXPECT_TRUE(near3(p->obj.up, {0, 1, 0}, 1e-12));
+    world_free(ring);
 }
 
 TEST_F(Cycles, AFastCycleIsMovedInSubStepsShortEnoughToMeetAnother) {

@@ -10,7 +10,10 @@
 #include "3d_world/score.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
+#include "core/res.h"
+#include "platform/host/host.h"
 #include "platform/kit3d/rw.h"
+#include "support/res_builder.h"
 #include "world_fixture.h"
 
 #include <array>
@@ -18,6 +21,35 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+// The 3D kit open with a scene in each of the world's scene slots, for tests
+// whose objects go into scenes and out again.
+struct KitScenes {
+    KitScenes() {
+        host_open();
+        int error = 0;
+        opened = rw_open("DOSMOUSE", &error, 0, nullptr) == 1;
+        for (Scene*& s : scenes) s = rw_scene_create();
+        world_attach_scenes(scenes);
+    }
+    ~KitScenes() {
+        world_attach_scenes(nullptr);
+        for (Scene* s : scenes) rw_scene_destroy(s);
+        rw_close();
+        rw_error_take();
+    }
+    bool opened = false;
+    Scene* scenes[WORLD_MAX_LAYERS] = {};
+};
+
+// Resources of a test as a RES file of their own in its folder, opened.
+inline ::testing::AssertionResult add_res_file(const TempDir& dir, const ResBuilder& res) {
+    static int n = 0;
+    const std::string name = "r" + std::to_string(n++) + ".res";
+    dir.write(name, res.build());
+    if (res_add_file(name.c_str()) == 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot open " << name;
+}
 
 struct MatchLayout {
     int teams = 2;
@@ -110,15 +142,7 @@ protected:
     // An object on the sphere at (azimuth, elevation) heading north-relative,
     // on the surface.
     void put(WorldObject* obj, double azimuth, double elevation, double heading = 0.0) {
-        if (!obj->loc) world->shape_ops.locate(world, obj);
-        SphereLoc* loc = sphere_loc(obj->loc);
-        loc->region = SPHERE_SPH0;
-        loc->azimuth = azimuth;
-        loc->elevation = elevation;
-        loc->heading = heading;
-        world->shape_ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
-        obj->ahead = obj->position + obj->forward;
-        obj->height = 0.0;
+        sphere_put(world, obj, azimuth, elevation, heading);
     }
     void put(Player* p, double azimuth, double elevation, double heading = 0.0) {
         put(&p->obj, azimuth, elevation, heading);

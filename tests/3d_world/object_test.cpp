@@ -250,6 +250,9 @@ TEST_F(Physics, ABulletHitStopsTheTargetForTheFrame) {
     obj_init(&bullet.obj);
     bullet.in_flight = 1;
     bullet.obj.speed = 30.0;
+    bullet.launch = bullet.destroy = bullet.hit_behaviour = bullet.fly = obj_noop;
+    bullet.move = obj_noop;
+    bullet.hit_target = obj_noop;
     bullet.test_hit = hit_always;
     Bullet* bullets[1] = {&bullet};
     Weapon weapon = {};

@@ -79,7 +79,7 @@ TEST_F(PlayerTest, ShortCommandsAndMissingModels) {
         {"magnet (1, 2, 3, 4, 5, 6)\n", "Error in cycle script file: not enough args in cycle_magnet command\n"},
         {"jump (1)\n", "Error in cycle script file: not enough args in jump command\n"},
         {"hit_effects (1, 2)\n", "Error in cycle script file: not enough args in hit_effects command\n"},
-        {"weapon (laser)\n", "Error in weapon script: cannot read weapon script laser\n"},
+        {"weapon (laser)\n", "Error in weapon script: Couldn't read laser: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

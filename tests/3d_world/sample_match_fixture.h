@@ -1,8 +1,8 @@
 // The sample game's one-sphere arena for whole matches: its world, map,
-// ball, power source, cycle and computer-player scripts and models as the
-// game packs them, two teams of one or two cycles, player 0 of team 0 the
-// local one. The other cycles stand idle unless the match is played by the
-// computer players, whose scripts are then the sample teams' own.
+// ball, power source, cycle, weapon and computer-player scripts and models
+// as the game packs them, two teams of one or two cycles, player 0 of team 0
+// the local one. The other cycles stand idle unless the match is played by
+// the computer players, whose scripts are then the sample teams' own.
 #pragma once
 
 #include "3d_world/ball.h"
@@ -42,6 +42,8 @@ inline const char* const kSampleMatchLinks =
     "DIR (cycles\\)\n"
     "RES (COPY, cycle00.scr, cycle00)\n"
     "RES (COPY, cycle01.scr, cycle01)\n"
+    "RES (COPY, weapon00.scr, weapon00)\n"
+    "RES (COPY, bullet00.scr, bullet00)\n"
     "RES (COPY, team00.scr, team00)\n"
     "RES (COPY, team01.scr, team01)\n"
     "RES (COPY, ai_lead.scr, ai_lead)\n"

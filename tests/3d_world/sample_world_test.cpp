@@ -7,6 +7,8 @@
 #include "3d_world/power.h"
 #include "3d_world/sphere.h"
 #include "3d_world/team.h"
+#include "3d_world/torus.h"
+#include "3d_world/tunnel.h"
 #include "core/game.h"
 #include "core/level.h"
 #include "core/res.h"
@@ -29,15 +31,31 @@
 
 namespace {
 
-// How the sample game packs its arena scripts (as raw text resources).
+// How the sample game packs its arena scripts (as raw text resources), and
+// a bowl of three teams for its two goals.
 const char* const kLinkScript =
     "DIR (scripts\\)\n"
     "RES (COPY, world00.scr, world00)\n"
     "RES (COPY, map00.scr, map00)\n"
     "RES (COPY, world01.scr, world01)\n"
     "RES (COPY, map01.scr, map01)\n"
+    "RES (COPY, world02.scr, world02)\n"
+    "RES (COPY, map02.scr, map02)\n"
+    "RES (COPY, world03.scr, world03)\n"
+    "RES (COPY, map03.scr, map03)\n"
+    "RES (COPY, world04.scr, world04)\n"
+    "RES (COPY, map04.scr, map04)\n"
     "RES (COPY, ballanim.scr, ballanim)\n"
     "RES (COPY, power00.scr, power00)\n"
+    "RES (COPY, crowded.scr, crowded)\n"
+    "ENDSCRIPT\n";
+
+const char* const kCrowdedBowl =
+    "world (PLANE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0)\n"
+    "world_counts (3, 0, 2, 0, 0)\n"
+    "goal (0, 0, 0, 100, 350, 0, 0, 0, NULL, 1, NULL, 40, 150, 0.01)\n"
+    "goal (1, 0, 0, 100, -350, 0, 0, 0, NULL, 1, NULL, 40, 150, 0.01)\n"
+    "map (map04)\n"
     "ENDSCRIPT\n";
 
 class SampleWorld : public WorldTest {
@@ -49,6 +67,7 @@ protected:
         fs::copy(data / "res" / "worlds", "scripts", fs::copy_options::recursive);
         // The models as the build assembles them: hand-written and drawn.
         fs::copy(fs::path(VARNO_GAME_DIR) / "models", "models", fs::copy_options::recursive);
+        dir().write("scripts/crowded.scr", kCrowdedBowl);
         dir().write("arena.lnk", kLinkScript);
         std::vector<std::string> args = {"reslink", "arena.lnk", "arena.res"};
         std::vector<char*> argv;
@@ -86,12 +105,14 @@ protected:
         g_game.model_path[0] = '\0';
     }
     // Builds the named world as level start-up would.
-    void create(const char* script) {
+    void create(const char* script) { ASSERT_EQ(try_create(script), 0) << log(); }
+    int try_create(const char* script) {
         std::strcpy(entry.script, script);
         std::strcpy(entry.gadget_script, "NULL");
         entry.world = world;
-        ASSERT_EQ(world_create(&g_game, &entry, 0), 0) << log();
+        const int result = world_create(&g_game, &entry, 0);
         world = static_cast<World3D*>(entry.world);
+        return result;
     }
     // Two teams of one cycle each, bound to the world and placed at its start.
     void add_cycles() {
@@ -336,6 +357,103 @@ TEST_F(SampleWorld, TheTwoSphereArena) {
     }
     EXPECT_EQ(regions, (std::vector<uint8_t>{SPHERE_SPH0, SPHERE_TUBE, SPHERE_SPH1}));
     EXPECT_TRUE(near3(o.centre, map->centre1, 1e-9));
+}
+
+TEST_F(SampleWorld, TheTunnelRace) {
+    create("world02");
+    EXPECT_EQ(world->shape, SHAPE_TUNNEL);
+    EXPECT_EQ(world->mode, WORLD_MODE_RACE);
+    EXPECT_EQ(world->shape_ops.enter_from_tunnel, nullptr);
+    const TunnelMap* map = tunnel_map(world);
+    ASSERT_EQ(map->count, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(map->sections[i]->clump, nullptr) << i;
+    // A U-turn upwards: the finish lies 4500 above the start, heading back.
+    EXPECT_TRUE(near3(map->sections[4]->start, {0, 4500, 1500}, 1e-2));
+    EXPECT_TRUE(near3(map->sections[4]->forward, {0, 0, -1}, 1e-6));
+    add_cycles();
+    // Team 0 starts on the far side of the tube from team 1.
+    EXPECT_TRUE(near3(players[0].obj.position, {0, 500, 0}, 1e-3));
+    EXPECT_TRUE(near3(players[1].obj.position, {0, -500, 0}, 1e-9));
+    EXPECT_NEAR(world->shape_ops.distance_to_finish(world, &players[1]), 8912.3883, 1e-3);
+    EXPECT_GT(draw("world02", {0, -300, -200}, {0, 0, 1500}, {0, 1, 0}), 32000);
+    // Driven along, a cycle comes to the finish and asks to leave.
+    players[0].active = 0;
+    WorldObject& o = players[1].obj;
+    o.speed = 30.0;
+    int f = 0;
+    for (; f < 2000 && !o.exit_request; ++f) frame(1.0 / 30.0, 0.0, 0.0);
+    EXPECT_EQ(o.exit_request, 1);
+    EXPECT_EQ(tunnel_loc(o.loc)->section, 4);
+    EXPECT_NEAR(f, 8912.3883 / 15.0, 40);
+    EXPECT_NEAR(vec3_length(o.position - o.centre), 500.0, 1e-6);
+}
+
+TEST_F(SampleWorld, TheRing) {
+    create("world03");
+    EXPECT_EQ(world->shape, SHAPE_TORUS);
+    const TorusMap* map = torus_map(world);
+    ASSERT_EQ(map->count, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_NE(map->sections[i]->clump, nullptr) << i;
+    EXPECT_TRUE(near3(map->sections[4]->start, {6000, 3000, 0}, 1e-2));
+    EXPECT_TRUE(near3(world->goals[0]->position, {6000, -500, 0}, 1e-2));
+    EXPECT_TRUE(near3(world->goals[1]->position, {6000, 3500, 0}, 1e-2));
+    EXPECT_TRUE(near3(world->goals[1]->up, {0, -1, 0}, 1e-6));
+    EXPECT_TRUE(near3(world->faceoffs[0]->position, {6000, 1500, 2000}, 1e-2));
+    EXPECT_TRUE(near3(world->faceoffs[1]->position, {6000, 1500, -2000}, 1e-2));
+    EXPECT_EQ(world->balls[0]->at_faceoff, 1);
+    EXPECT_GT(draw("world03", {6000, -350, -300}, {6000, 600, 1500}, {0, 1, 0}), 32000);
+    // The teams start at their goals; a lap of the ring brings a cycle round.
+    add_cycles();
+    EXPECT_TRUE(near3(players[1].obj.position, world->goals[1]->position, 1e-9));
+    players[1].active = 0;
+    WorldObject& o = players[0].obj;
+    o.speed = 30.0;
+    int laps = 0, last = 0;
+    for (int f = 0; f < 1000; ++f) {
+        frame(1.0 / 30.0, 0.0, 0.0);
+        const int s = torus_loc(o.loc)->section;
+        if (s < last) ++laps;
+        last = s;
+    }
+    EXPECT_EQ(laps, 1);  // 15000 units round a ring of 9425
+    EXPECT_NEAR(vec3_length(o.position - o.centre), 500.0, 1e-6);
+}
+
+TEST_F(SampleWorld, TheBowl) {
+    create("world04");
+    EXPECT_EQ(world->shape, SHAPE_PLANE);
+    EXPECT_NE(world->clumps[0], nullptr);
+    EXPECT_NE(world->clumps[1], nullptr);
+    EXPECT_TRUE(near3(world->goals[0]->position, {350, 73.5, 0}, 1e-9));
+    EXPECT_TRUE(near3(world->faceoffs[0]->position, {0, 0, 0}, 1e-12));
+    EXPECT_GT(draw("world04", {450, 250, 0}, {0, 0, 0}, {0, 1, 0}), 32000);
+    // The teams start at their goals facing the middle, and drive through it
+    // (the table trigonometry turns them a little off their lines as they go).
+    add_cycles();
+    EXPECT_GT(-players[0].obj.forward.x, 0.9);
+    EXPECT_GT(players[1].obj.forward.x, 0.9);
+    for (Player& p : players) p.obj.speed = 10.0;
+    double nearest = 1000.0;
+    for (int f = 0; f < 100; ++f) {
+        frame(1.0 / 30.0, 0.0, 0.0);
+        const Vec3& q = players[0].obj.position;
+        nearest = std::fmin(nearest, std::sqrt(q.x * q.x + q.z * q.z));
+    }
+    EXPECT_LT(nearest, 30.0);
+    EXPECT_LT(players[0].obj.position.x, -100.0);
+    for (Player& p : players) {
+        const Vec3& q = p.obj.position;
+        EXPECT_NEAR(q.y, 0.0006 * (q.x * q.x + q.z * q.z), 1e-6);
+    }
+    // More teams than goals to start them at: the world is refused.
+    world_remove_from_scenes(world);
+    world_remove_lights(world);
+    entered = false;
+    for (Player& p : players) obj_free_maploc(&p.obj);
+    world_free(world);
+    world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+    EXPECT_EQ(try_create("crowded"), -1);
+    EXPECT_NE(log().find("more teams than goals to start them at"), std::string::npos);
 }
 
 }  // namespace

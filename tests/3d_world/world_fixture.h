@@ -15,6 +15,20 @@
 #include <string>
 #include <deque>
 
+// An object on the first sphere at (azimuth, elevation), heading from north,
+// on the surface; a location is made for it when it has none.
+inline void sphere_put(World3D* world, WorldObject* obj, double azimuth, double elevation, double heading = 0.0) {
+    if (!obj->loc) world->shape_ops.locate(world, obj);
+    SphereLoc* loc = sphere_loc(obj->loc);
+    loc->region = SPHERE_SPH0;
+    loc->azimuth = azimuth;
+    loc->elevation = elevation;
+    loc->heading = heading;
+    world->shape_ops.loc_to_frame(world, &obj->position, &obj->forward, &obj->up, &obj->centre, obj->loc);
+    obj->ahead = obj->position + obj->forward;
+    obj->height = 0.0;
+}
+
 // A zeroed world record with its defaults, in a fresh current folder.
 class WorldTest : public ::testing::Test {
 protected:

@@ -136,3 +136,23 @@ TEST_F(WorldMode, TheHashFollowsTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The developers' goal chord (Left Alt, Left Ctrl and a digit) scores into a
+// goal the world has, and into none in a world without goals (a race).
+TEST_F(WorldMode, TheGoalChordNeedsTheGoal) {
+    constexpr int kAlt = 56, kCtrl = 29, kKey2 = 3;
+    for (int key : {kAlt, kCtrl, kKey2}) press(key);
+    set_time(100.0);
+    world_debug_keys(world);
+    EXPECT_EQ(world->score->goals_against[1], 0);
+    world->goal_count = 2;  // the counts alone: scoring reads no goal record
+    set_time(102.0);
+    world_debug_keys(world);
+    EXPECT_EQ(world->score->goals_against[1], 1);
+    world->goal_count = 0;
+    for (int key : {kAlt, kCtrl, kKey2}) release(key);
+}
+
+}  // namespace

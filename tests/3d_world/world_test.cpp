@@ -103,7 +103,7 @@ TEST_F(WorldScript, WorldCommandRefusals) {
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 6)", "Bad number of lights"},
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0, A, B, C, D, E, F)", "too many models in world command"},
         {"world (SPHERE, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0, NULL, arena)", "Internal 3D kit error"},
-        {"world (TORUS, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0)", "this arena shape cannot be played yet"},
+        {"world (Torus, GAME, 500, 0, 0, 0, 2, 0, 1, 1, 0)", "Error in world script file: didn't recognize Torus"},
         // Numbers that are no numbers never reach the physics, sizes or colours.
         {"world (SPHERE, GAME, nan, 0, 0, 0, 2, 0, 1, 1, 0)", "argument 3 of world is not a finite number in range: 'nan'"},
         {"world (SPHERE, GAME, 1e308, 0, 0, 0, 2, 0, 1, 1, 0)", "argument 3 of world is not a finite number in range"},
@@ -244,6 +244,31 @@ TEST_F(WorldScript, TheMapCommand) {
     EXPECT_NE(world->shape_map, nullptr);
     EXPECT_DOUBLE_EQ(world->deg_per_unit, 57.29577951 / 500.0);
     EXPECT_NE(run_log("map (NULL)", -1).find("a second map command"), std::string::npos);
+}
+
+TEST_F(WorldScript, ShapesInstalledBeforeTheScaleIsRead) {
+    struct Case {
+        const char* shape;
+        uint8_t kind;
+        Vec3 look;
+    };
+    const Case cases[] = {
+        {"TORUS", SHAPE_TORUS, {-1, 0, 0}},
+        {"TUNNEL", SHAPE_TUNNEL, {-1, 0, 0}},
+        {"PLANE", SHAPE_PLANE, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        world_free(world);
+        world = static_cast<World3D*>(mem_get(sizeof(World3D)));
+        world_defaults(world);
+        ASSERT_EQ(run(std::string("world (") + c.shape + ", GAME, 250, 0, 0, 0, 2, 0, 1, 1, 0)\n"), 0) << c.shape;
+        EXPECT_EQ(world->shape, c.kind);
+        EXPECT_EQ(world->scale, 250.0);
+        // Taken from the default scale, whatever the script gives.
+        EXPECT_NEAR(world->deg_per_unit, 0.11459155902, 1e-11) << c.shape;
+        EXPECT_TRUE(near3(world->map_look, c.look, 0)) << c.shape;
+        EXPECT_EQ(world->shape_ops.enter_from_tunnel == nullptr, c.kind == SHAPE_TUNNEL) << c.shape;
+    }
 }
 
 TEST_F(WorldScript, AMissingMapScriptCannotBeParsed) {

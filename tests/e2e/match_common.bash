@@ -30,7 +30,7 @@ LINKS
 
 # The bindings the recorded routes were driven with (arrow keys steer and
 # throttle), kept apart from the sample game's own defaults.
-route_keys="$(dirname "${BASH_SOURCE[0]}")/arrow_keys.scr"
+route_keys="$(dirname "${BASH_SOURCE[0]}")/../support/route_keys.scr"
 
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
 # $work/input.txt and the route's bindings as its "input.scr", its state

@@ -2,9 +2,10 @@
 # The sample game played headless from start to end, straight into play
 # (VARNO_START=level): start-up, the three levels of the triad (each arena won by the
 # developers' goal chord, Left Alt + Left Ctrl + 2, held from the first
-# second: a goal a second into team 1's goal up to the limit), the closing
-# sequence and shut-down. It must exit with 0,
-# log nothing, and write "varno.opt" and
+# second: a goal a second into team 1's goal up to the limit; the throttle
+# held, "a" of the default keys or the arrow up of the damaged file's one
+# binding, drives the race of level 1 to its finish), the closing sequence and
+# shut-down. It must exit with 0, log nothing, and write "varno.opt" and
 # "input.scr" back. A user's "varno.opt" and "input.scr" survive the round
 # trip; an "input.scr" that stops on an error is kept as "input.scr.bad".
 set -eu
@@ -14,7 +15,7 @@ bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n' >"$work/chord.txt"
+printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n1s key a down\n1s key Up down\n' >"$work/chord.txt"
 
 run() {  # run FOLDER: varno's exit code in $rc, its output in FOLDER/out.txt
     set +e
@@ -53,7 +54,7 @@ echo "user's files: kept"
 # A damaged input.scr: its bindings before the error are used, the file is
 # kept aside.
 cp -r "$game"/. "$work/bad"
-printf 'ACTION (ACT_PAUSE, DEV_KEYBOARD, 25, 25, 1.0, TRUE, 0.3)\nACTION (ACT_FLY, DEV_KEYBOARD, 1, 2, 1.0, TRUE, 0.3)\n' \
+printf 'ACTION (ACT_ACCEL_DISPLACE, DEV_KEYBOARD, 101, 96, 1.0, FALSE, 0.0)\nACTION (ACT_FLY, DEV_KEYBOARD, 1, 2, 1.0, TRUE, 0.3)\n' \
     >"$work/bad/input.scr"
 run "$work/bad"
 [ $rc -eq 0 ] || fail "with a damaged input.scr varno exited with $rc"
@@ -65,11 +66,11 @@ echo "damaged input.scr: kept as input.scr.bad"
 # game there, after the first level was played.
 cp -r "$game"/. "$work/level2"
 cat >"$work/level2/over.lnk" <<'LNK'
-RES (TEXT, NO_FILE, world01, world (TORUS,, GAME,, 500,, 0,, 0,, 0,, 2,, 0,, 1,, 1,, 0)))
+RES (TEXT, NO_FILE, world02, world (CUBE,, RACE,, 500,, 0,, 0,, 0,, 2,, 0,, 1,, 1,, 0)))
 LNK
 (cd "$work/level2" && "$bin/src/reslink" over.lnk over.res >/dev/null)
 printf 'ADDRESFILE (varno.res)\nADDRESFILE (over.res)\nENDSCRIPT\n' >"$work/level2/varno.scr"
 run "$work/level2"
 [ $rc -eq 255 ] || fail "with a broken second arena varno exited with $rc, not 255"
-grep -q "Error in world01: Couldn't parse" "$work/level2/Disp_Err.err" || fail "the second level was not built"
+grep -q "Error in world02: Couldn't parse" "$work/level2/Disp_Err.err" || fail "the second level was not built"
 echo "broken second arena: the game stopped at the second level with 255"

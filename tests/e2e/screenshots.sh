@@ -20,6 +20,25 @@ trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/match_common.bash"
 IDLE=1
 
+# The two sphere arenas as the first two levels, with their gadgets (the
+# sample game's own levels 1 and 2 are the tunnel race with its ring, and the
+# bowl).
+cp -r "$game"/. "$work/game"
+cat >"$work/game/spheres.scr" <<'SCR'
+game (3)
+level (0, 1, 2, Song_Arena, INST_ARENA)
+world (0, 0, THREED, world00)
+level (1, 1, 2, Song_Arena, INST_ARENA)
+world (1, 0, THREED, world01, 3, gadget01)
+level (2, 1, 2, Song_Arena, INST_ARENA)
+world (2, 0, THREED, world00, 4, gadget02)
+ENDSCRIPT
+SCR
+printf 'RES (COPY, spheres.scr, gamescr)\nENDSCRIPT\n' >"$work/game/spheres.lnk"
+(cd "$work/game" && "$bin/src/reslink" spheres.lnk spheres.res >/dev/null)
+printf 'ADDRESFILE (varno.res)\nADDRESFILE (spheres.res)\nENDSCRIPT\n' >"$work/game/varno.scr"
+game=$work/game
+
 # Times are frames shown: a key given at fN is seen by the frame after it.
 cat >"$work/input.txt" <<'EOF'
 # The one-sphere arena: full throttle to the faceoff, the magnet on, the
@@ -82,15 +101,15 @@ EOF
 
 # frame, sha256 of its picture, what it shows
 expected="
-000010 7ae3dcf84ab0882dbaf8950ddaed46ce034ae20fda2edaf26020847f2a65dddd one sphere: the start, the trail to the faceoff and team 1's goal beyond
-000030 c763677e84908577e0ca3e4d3a7dc886a0e203b8d887798e6ffd6c8fbee001a1 one sphere: the ball carried, the goal ahead
-000036 1c090e6ddef14f636b7bacf8764422b88db335d03c281aaf2a28a890333457d1 one sphere: the shot ball with its marker ring
-000040 98f3fa02049982682f52ecbf8ee7bb28c3dd2157bd2e2aa4c3970c04f7288137 one sphere: through team 1's goal, its score sign lit
-000250 f64fc8b1990d7eb45cc3d79c8f4015818e351aee5c4a65b7922279dbfda62a7d two spheres: the start on sphere 0, the trail
-000282 717dde74bc23025dd101e99cb1bb16fc66286f8d5072ef640d32db98207cd564 two spheres: the tube's mouth, space through its windows
-000288 2568e2f2e7260f0412b3abdac3af40ceb996f4d413c4f12c6fab95e6bc0a1255 two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
-000340 3510f4f5fdc92b7c8d2ad6263816073dc7b0ca45541dc53d8c16339411053189 two spheres: the ball carried over sphere 1
-000390 23069a3cf61d24fb2c8a496ebe4c852ca1c9278ddaaad78d95407270981e343d two spheres: the shot into team 1's goal at the pole
+000010 f8c74ef44c194d5eedb565860c64adcf84fbe4e6e05cfd639b8651c669eceba3 one sphere: the start, the trail to the faceoff and team 1's goal beyond
+000030 2cda984386dab99620d5df483a53c451b76ba3136eaa4cad7aa0834fe880b657 one sphere: the ball carried, the goal ahead
+000036 f1bd6109c18459c24aea04640c831e5bfc2ff81484b2305180354815dbddb479 one sphere: the shot ball with its marker ring
+000040 b2607fa71feaf31166db5271db0e9ae0d6a049b60cadcd4d9b887bd305c76811 one sphere: through team 1's goal, its score sign lit
+000250 eccf1600b13b8f41ce05ced88f12a60866c1a0be116be40df128c0331db2b3d7 two spheres: the start on sphere 0, the trail
+000282 4da8f7cc1b8c6709bd5a6c20749853b1ac57abd26d504eec59a0ba656fb11a5a two spheres: the tube's mouth, space through its windows
+000288 5cc10265c5a4d6bb402fc5f5c0cf64b69d2312f15efac1086053db3b663bd55c two spheres: the ball at the faceoff in the tube, team 1's goal far up, the crystal of sphere 1
+000340 ad8dde654f450638fd748a2a457f6cef26acac1fbccae0e4cae185b54aeaefdd two spheres: the ball carried over sphere 1
+000390 d0cf4adfc710fc1a3da4b9d9d5f481214102914ed20cb2eda95b2984baba9186 two spheres: the shot into team 1's goal at the pole
 "
 
 play shots 120 dump

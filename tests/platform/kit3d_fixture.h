@@ -13,6 +13,7 @@
 #include "platform/kit3d/kit_internal.h"
 #include "platform/kit3d/rw.h"
 #include "platform/pc/screen.h"
+#include "support/golden.h"
 
 namespace kit3d_test {
 
@@ -29,11 +30,6 @@ inline void ramp_palette(RwPaletteEntry pal[256]) {
             auto c = [&](float h) { return static_cast<uint8_t>(std::lround(255.0f * (h * v + (1.0f - h * v) * t))); };
             pal[at] = {c(hues[r][0]), c(hues[r][1]), c(hues[r][2]), 0};
         }
-}
-
-inline uint64_t fnv(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ull) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
 }
 
 class KitTest : public ::testing::Test {
@@ -98,27 +94,8 @@ protected:
         return c;
     }
 
-    static uint64_t hash_view(Camera* cam) {
-        int x, y, w, h;
-        rw_camera_get_viewport(cam, &x, &y, &w, &h);
-        Raster* r = rw_camera_get_raster(cam);
-        const uint8_t* px = rw_raster_lock(r);
-        uint64_t hv = 1469598103934665603ull;
-        for (int j = 0; j < h; ++j) hv = fnv(px + j * rw_raster_stride(r), static_cast<size_t>(w), hv);
-        return hv;
-    }
-
-    // Writes the camera's view as a PNG under the build folder, for people to look at.
-    static void save_png(Camera* cam, const std::string& name) {
-        Raster* r = rw_camera_get_raster(cam);
-        int x, y, w, h;
-        rw_camera_get_viewport(cam, &x, &y, &w, &h);
-        const std::string dir = std::string(VARNO_BINARY_DIR) + "/golden";
-        std::string cmd = "mkdir -p '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0) return;
-        HostScreen s{rw_raster_lock(r), w, h, rw_raster_stride(r), pc_screen_dac()};
-        host_write_image(dir + "/" + name + ".png", s);
-    }
+    static uint64_t hash_view(Camera* cam) { return golden_hash_view(cam); }
+    static void save_png(Camera* cam, const std::string& name) { golden_save_png(cam, name); }
 };
 
 }  // namespace kit3d_test

@@ -145,16 +145,7 @@ const std::map<std::string, uint64_t> kGolden = {
     {"game_red_smooth", 0xa915899538505b3full},
 };
 
-void expect_golden(const std::string& name, uint64_t h) {
-    char now[32];
-    std::snprintf(now, sizeof now, "0x%016llxull", static_cast<unsigned long long>(h));
-    auto it = kGolden.find(name);
-    if (it == kGolden.end()) {
-        ADD_FAILURE() << "no golden hash for " << name << " (now " << now << ")";
-        return;
-    }
-    EXPECT_EQ(h, it->second) << name << " changed to " << now << ": look at golden/" << name << ".png";
-}
+void expect_golden(const std::string& name, uint64_t h) { ::expect_golden(kGolden, name, h); }
 
 }  // namespace
 
