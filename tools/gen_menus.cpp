@@ -752,8 +752,8 @@ int main(int argc, char** argv) {
     save("gadget_none", gadget_none());
     save("gadget_well", gadget_well());
     save("gadget_blast", gadget_blast());
-    const int team_ramps[3] = {kOrange, kGreen, kCyan};  // the teams' colours
-    for (int t = 0; t < 3; ++t)
+    const int team_ramps[4] = {kOrange, kGreen, kCyan, kYellow};  // the teams' colours
+    for (int t = 0; t < 4; ++t)
         for (int f = 0; f < 30; ++f) {
             char name[32];
             std::snprintf(name, sizeof name, "cyc%02d%02d", t, f);

@@ -116,9 +116,9 @@ uint8_t stats_picture_well(Screen* screen, Widget* widget, uint8_t code, int32_t
     if (code != UI_MSG_CREATE) return UI_GO_ON;
     *run_default = 0;
     menu_kind(screen, widget, code, a, p);
-    // Pictures count from 1, as every chooser of the menus shows them.
+    // Picture n for level n: the well's background stands for level 0.
     if (current_level())
-        ui_dispatch(screen, widget, UI_MSG_SET_INDEX, static_cast<int32_t>(g_game.current_level) + 1, nullptr);
+        ui_dispatch(screen, widget, UI_MSG_SET_INDEX, static_cast<int32_t>(g_game.current_level), nullptr);
     return UI_GO_ON;
 }
 
