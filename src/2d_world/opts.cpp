@@ -290,6 +290,10 @@ int opts_calibrate_joystick(Screen* screen) {
             {1, {"Now push button #2."}, joy_calib_button},
         };
         show_now(screen);
+        // A reading first: the port shows a changed position one reading
+        // late, and nothing has read the stick while the mouse steered.
+        int32_t b = 0, x = 0, y = 0;
+        joy_read_raw(&b, &x, &y);
         bool ok = joy_calib_centre() != 0;
         for (const Step& s : kSteps) {
             if (!ok) break;
