@@ -481,11 +481,14 @@ uint8_t opts_calibrate_button(Screen* screen, Widget*, uint8_t code, int32_t, vo
 uint8_t opts_popup_button(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
     if (code != UI_MSG_ACTIVATE) return UI_GO_ON;
     opts_popup_hide(screen);
+    // The mouse is chosen as a press on its background chooses it, without
+    // the press itself: the background's kind would hold the pointer until a
+    // release that never comes, and eat the player's next click.
     if (widget->control_id == CTL_OPTS_POPUP_ONE && g_opts.calibrating) {
         opts_calibrate_joystick(screen);
-        if (g_options.control_kind != OPT_CONTROL_JOYSTICK) ui_send(screen, CTL_OPTS_MOUSE, UI_MSG_MOUSE_DOWN, 0, nullptr);
+        if (g_options.control_kind != OPT_CONTROL_JOYSTICK) select_mouse(screen);
     } else if (widget->control_id == CTL_OPTS_POPUP_THREE) {
-        ui_send(screen, CTL_OPTS_MOUSE, UI_MSG_MOUSE_DOWN, 0, nullptr);
+        select_mouse(screen);
     }
     return UI_GO_ON;
 }

@@ -2,6 +2,7 @@
 #include "2d_world/save.h"
 
 #include "core/err.h"
+#include "core/game.h"
 #include "core/options.h"
 #include "support/exit_hook.h"
 
@@ -81,6 +82,11 @@ TEST_F(Save, RemovingASlotMovesTheLaterOnesUpAndFreesItsNumber) {
     EXPECT_STREQ(save_slot(99)->name, "~EMPTY!");
     EXPECT_EQ(save_slot_remove("p3"), -1);  // gone
     EXPECT_EQ(make_slot("new"), "game03.sav");  // number 3 is free again
+    // A freed slot names no file number: removing it frees none (read as a
+    // number, "~EMPTY!" would free number 0, which p0 holds).
+    EXPECT_EQ(save_slot_remove("~EMPTY!"), 6);
+    EXPECT_EQ(make_slot("next"), "game06.sav");
+    EXPECT_STREQ(save_slot(0)->file, "game00.sav");
 }
 
 TEST_F(Save, WhenTheNumbersRunOutANewPlayerGetsNoSlot) {
@@ -112,6 +118,17 @@ TEST_F(Save, ASlotWhoseFileIsMissingIsRemovedAsDamaged) {
     EXPECT_FALSE(std::filesystem::exists("save/game00.sav"));
     EXPECT_STREQ(g_options.player_name, "keep");
     EXPECT_EQ(slot_name(0), "~EMPTY!");
+}
+
+TEST_F(Save, AProfileWhoseGameCannotBeSetUpSaysSo) {
+    // No resources are open here, so there is no game script to run.
+    set_player("ann");
+    Game game{};
+    EXPECT_EQ(save_new_profile(&game), -1);
+    EXPECT_EQ(save_load_profile(&game), -1);
+    EXPECT_STREQ(g_options.player_name, "ann");
+    err_log_close();
+    EXPECT_NE(dir.read("Disp_Err.err").find("Error in Profile: Couldn't start a game for ann"), std::string::npos);
 }
 
 TEST_F(Save, NameTexts) {
