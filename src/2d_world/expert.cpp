@@ -21,22 +21,15 @@ const char* const expert_team_names[EXPERT_TEAM_NAMES] = {
 
 namespace {
 
-constexpr double kRepeatSeconds = 0.1;
-constexpr int kRepeatTicks = 5;
+constexpr double kChordSeconds = 0.1;  // how often the hidden chord is tested
 
 // The hidden chord that turns the chosen teams into an ordinary triad: Left
 // Ctrl, Left Alt and T held together.
 constexpr int kChordKeys[3] = {29, 56, 20};
 
-struct ArrowRepeat {
-    int16_t ticks = 0;
-    bool repeating = false;
-    int16_t timer = -1;
-};
-
 struct State {
     ExpertState s{0, 3, 0, 1, 1, 1, 0, 1, 1};
-    ArrowRepeat up, down, practice_up, practice_down;
+    MenuRepeat up, down, practice_up, practice_down;
 };
 State g_expert;
 ExpertState& st() { return g_expert.s; }
@@ -167,29 +160,12 @@ void practice_press(Screen* screen, uint8_t id) {
     g_game.current_level = static_cast<uint32_t>(practice_level());
 }
 
-// An arrow acts at the press, then after five ticks of 0.1 s every tick
-// until it is let go.
-uint8_t repeat(ArrowRepeat& r, Screen* screen, Widget* widget, uint8_t code, void (*action)(Screen*, uint8_t)) {
-    switch (code) {
-    case UI_MSG_CREATE: r.repeating = false; break;
-    case UI_MSG_MOUSE_DOWN:
-        if (r.ticks == 0) r.timer = ui_timer_add(screen, widget, kRepeatSeconds);
-        action(screen, widget->control_id);
-        break;
-    case UI_MSG_TIMER:
-        ++r.ticks;
-        if (r.repeating)
-            ui_send(screen, widget->control_id, UI_MSG_MOUSE_DOWN, 0, nullptr);
-        else if (r.ticks >= kRepeatTicks)
-            r.repeating = true;
-        break;
-    case UI_MSG_MOUSE_UP:
-        r.ticks = 0;
-        r.repeating = false;
-        ui_timer_remove(screen, widget, r.timer);
-        r.timer = -1;
-        break;
-    default: break;
+// A held arrow repeats by pressing itself again.
+uint8_t repeat(MenuRepeat& r, Screen* screen, Widget* widget, uint8_t code, void (*action)(Screen*, uint8_t)) {
+    switch (menu_repeat_step(r, screen, widget, code)) {
+    case MENU_REPEAT_PRESS: action(screen, widget->control_id); break;
+    case MENU_REPEAT_AGAIN: ui_send(screen, widget->control_id, UI_MSG_MOUSE_DOWN, 0, nullptr); break;
+    case MENU_REPEAT_NONE: break;
     }
     return UI_GO_ON;
 }
@@ -276,7 +252,7 @@ uint8_t expert_arena(Screen* screen, Widget* widget, uint8_t code, int32_t a, vo
 uint8_t expert_limit_box(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
     const bool time = widget->control_id == CTL_TIME_BOX;
     if (code == UI_MSG_CREATE) {
-        if (time) ui_timer_add(screen, widget, kRepeatSeconds);
+        if (time) ui_timer_add(screen, widget, kChordSeconds);
         show_limit(screen, widget->control_id, time ? st().time_limit : st().goal_limit, true);
     } else if (code == UI_MSG_TIMER && time) {
         chord();
@@ -350,7 +326,7 @@ uint8_t practice_arena(Screen* screen, Widget* widget, uint8_t code, int32_t a, 
 }
 
 uint8_t practice_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
-    ArrowRepeat& r = widget->control_id == CTL_PRACTICE_UP ? g_expert.practice_up : g_expert.practice_down;
+    MenuRepeat& r = widget->control_id == CTL_PRACTICE_UP ? g_expert.practice_up : g_expert.practice_down;
     return repeat(r, screen, widget, code, practice_press);
 }
 

@@ -38,12 +38,6 @@ struct MessageBox {
     char text[kBoxChars] = "";
 };
 
-struct ArrowRepeat {
-    int ticks = 0;
-    bool repeating = false;
-    int16_t timer = -1;
-};
-
 struct TeamAnimation {
     int shown = -1;  // the team whose frames are open
     int frame = 0;
@@ -58,7 +52,7 @@ struct MenuState {
     char* roster[MENU_ROSTER_NAMES] = {};
     Screen* lid_screen = nullptr;
     bool first_name = true;
-    ArrowRepeat arrows[2];  // UP_ARROW, DOWN_ARROW
+    MenuRepeat arrows[2];  // UP_ARROW, DOWN_ARROW
     TeamAnimation teams[3];
     int16_t anim_timer = -1;
     int16_t chooser[3] = {0, 1, 2};
@@ -525,21 +519,16 @@ uint8_t menu_del_button(Screen* screen, Widget*, uint8_t code, int32_t, void*, i
     return UI_GO_ON;
 }
 
-uint8_t menu_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
-    const bool down = widget->control_id == 11;
-    ArrowRepeat& r = g_menu.arrows[down ? 1 : 0];
-    const uint8_t scroll = down ? UI_MSG_DOWN : UI_MSG_UP;
+MenuRepeatStep menu_repeat_step(MenuRepeat& r, Screen* screen, Widget* widget, uint8_t code) {
     switch (code) {
+    case UI_MSG_CREATE: r.repeating = false; break;
     case UI_MSG_MOUSE_DOWN:
-        if (r.ticks == 0) {
-            r.timer = ui_timer_add(screen, widget, kRepeatSeconds);
-            ui_send(screen, CTL_NAME_LIST, scroll, 0, nullptr);
-        }
-        break;
+        if (r.ticks == 0) r.timer = ui_timer_add(screen, widget, kRepeatSeconds);
+        return MENU_REPEAT_PRESS;
     case UI_MSG_TIMER:
         ++r.ticks;
-        if (r.ticks == 5) r.repeating = true;
-        if (r.ticks >= 6) ui_send(screen, CTL_NAME_LIST, scroll, 0, nullptr);
+        if (r.repeating) return MENU_REPEAT_AGAIN;
+        if (r.ticks >= 5) r.repeating = true;
         break;
     case UI_MSG_MOUSE_UP:
         r.ticks = 0;
@@ -549,6 +538,13 @@ uint8_t menu_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*,
         break;
     default: break;
     }
+    return MENU_REPEAT_NONE;
+}
+
+uint8_t menu_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
+    const bool down = widget->control_id == 11;
+    if (menu_repeat_step(g_menu.arrows[down ? 1 : 0], screen, widget, code) != MENU_REPEAT_NONE)
+        ui_send(screen, CTL_NAME_LIST, down ? UI_MSG_DOWN : UI_MSG_UP, 0, nullptr);
     return UI_GO_ON;
 }
 

@@ -194,6 +194,11 @@ TEST_F(Practice, WatchLetsTheComputerRideThePlayersCycle) {
     EXPECT_EQ(g_game.practice, 1);
     ASSERT_NE(local_player, nullptr);
     EXPECT_EQ(local_player->control, CONTROL_COMPUTER);
+    // One match only: after it the triad's games count again and the player
+    // rides its own cycle.
+    level_end(&g_game, game_level(&g_game, g_game.current_level));
+    EXPECT_EQ(g_game.practice, 0);
+    EXPECT_EQ(local_player->control, CONTROL_LOCAL);
 }
 
 }  // namespace
