@@ -673,6 +673,14 @@ int main(int argc, char** argv) {
         Image plain = background(13);
         glass(plain, 80, 120, 560, 360);
         save("bg_plain", plain);
+        // The network game's set-up: the three sides above, the players
+        // without a side, the arena and the limits below, the chat at the foot.
+        Image net = background(5);
+        for (int c = 0; c < 3; ++c) {
+            glass(net, 16 + c * 208, 36, 208 + c * 208, 244);
+            glass(net, 16 + c * 208, 250, 208 + c * 208, 384);
+        }
+        save("bg_net", net);
     }
 
     // The logo: the name in large gold letters with a dark outline.
@@ -725,6 +733,8 @@ int main(int argc, char** argv) {
         save("caret0", caret_dim);
         save("caret1", caret);
     }
+    save("chat_bg", panel(608, 44, kCyan, 8, 1.0, 1.6));
+    save("chat_bg_hi", panel(608, 44, kCyan, 12, 1.2, 1.8));
     save("list_bg", panel(212, 160, kCyan, 8, 1.0, 1.6));
     save("list_bg_hi", panel(212, 160, kCyan, 12, 1.2, 1.8));
     {

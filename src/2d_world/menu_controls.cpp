@@ -1,12 +1,13 @@
 // The control table: every control name the screens may use, with its id
 // and handler, in the table's order. Entries without a handler give their
 // widgets the kind's behaviour alone (InfoWell and InfoScreen have nothing of
-// their own); the network screen's handlers come with that screen.
+// their own).
 #include "2d_world/expert.h"
 #include "2d_world/menu.h"
 #include "2d_world/opts.h"
 #include "2d_world/stats.h"
 #include "2d_world/triad_end.h"
+#include "net/net_setup.h"
 
 #include <cstring>
 
@@ -135,20 +136,20 @@ const Control ui_controls[UI_CONTROL_COUNT] = {
     {155, "PanLeftWell", opts_key_well},
     {156, "PanRightWell", opts_key_well},
     {157, "CenterCameraWell", opts_key_well},
-    {158, "NetGameStartButton", nullptr},
-    {160, "JoinTeamButton", nullptr},
-    {161, "ArenaBox", nullptr},
-    {162, "CycleBox", nullptr},
-    {163, "PlayerBox", nullptr},
-    {164, "NetTeamUpArrow", nullptr},
-    {165, "NetTeamDownArrow", nullptr},
-    {166, "NetArenaScroll", nullptr},
-    {167, "ChatBoxBackground", nullptr},
-    {168, "NoTeamListScroll", nullptr},
-    {169, "GoalLimitScroller", nullptr},
-    {170, "TimeLimitScroller", nullptr},
-    {171, "TeamList", nullptr},
-    {172, "NetCustomizeButton", nullptr},
+    {158, "NetGameStartButton", NetGameStartButton},
+    {160, "JoinTeamButton", JoinTeamButton},
+    {161, "ArenaBox", ArenaBox},
+    {162, "CycleBox", ArenaBox},
+    {163, "PlayerBox", PlayerBox},
+    {164, "NetTeamUpArrow", NetTeamUpArrow},
+    {165, "NetTeamDownArrow", NetTeamDownArrow},
+    {166, "NetArenaScroll", NetArenaScroll},
+    {167, "ChatBoxBackground", ChatBoxBackground},
+    {168, "NoTeamListScroll", NoTeamListScroll},
+    {169, "GoalLimitScroller", GoalLimitScroller},
+    {170, "TimeLimitScroller", TimeLimitScroller},
+    {171, "TeamList", TeamList},
+    {172, "NetCustomizeButton", NetCustomizeButton},
     {173, "FlashGameBox0", menu_flash_box},
     {174, "FlashGameBox1", menu_flash_box},
     {175, "FlashGameBox2", menu_flash_box},

@@ -9,6 +9,7 @@
 #include "core/game.h"
 #include "core/options.h"
 #include "devices/plat.h"
+#include "net/net_game.h"
 #include "platform/host/host.h"
 
 #include <cctype>
@@ -61,7 +62,9 @@ int start_afresh(Game* game, bool defaults) {
     for (ScoreRecord*& s : game->triad_scores) s = nullptr;
     game->expert = 0;
     game->game_totals = StatsRecord{};
-    const int result = game_load_levels(game) < 0 ? -1 : 0;
+    // A network game's levels and teams come from its set-up, not from the
+    // game script.
+    const int result = net_game() || game_load_levels(game) >= 0 ? 0 : -1;
     if (result < 0) err_log("Profile", (std::string("Couldn't start a game for ") + name).c_str());
     if (defaults) {
         save_default_keys();

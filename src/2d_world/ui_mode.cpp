@@ -127,9 +127,10 @@ int ui_mode_enter(Game* game) {
 }
 
 uint8_t ui_mode_frame(Game* game) {
-    if (ui_start_at_level()) return start_level_frame(game);
+    // A set-up the network driver supplies starts the match whatever the menus do.
     uint8_t code = RUN_GO_ON;
     if (net_driver_setup_step(&code)) return code;
+    if (ui_start_at_level()) return start_level_frame(game);
     if (!net_game() && chord_pressed(kChordNext, &g_mode.advance_chord)) {
         game->triad_index += 1;
         if (game->triad_index < 3)

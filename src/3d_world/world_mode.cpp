@@ -132,7 +132,8 @@ uint8_t step_transition(World3D* world, double now) {
 
 // The playing phase of world_step; a runner code.
 uint8_t step_play(World3D* world, double now) {
-    if (world->score) world->score->elapsed += world->dt;
+    // A held network world counts no time: its clock is the lockstep frames.
+    if (world->score && !(net_game() && world->net_hold)) world->score->elapsed += world->dt;
     if (!net_game()) world_debug_keys(world);
     if (world->net_hold || world_paused) return RUN_GO_ON;
     world->last_time = now;
@@ -148,7 +149,9 @@ uint8_t step_play(World3D* world, double now) {
 uint8_t step_world(World3D* world) {
     const double now = clock_now() / 90.0;
     if (!net_game() || world->transition) world->dt = now - world->last_time;
-    if (world_paused) {
+    // A network game pauses through the lockstep (a paused machine opens no
+    // frame), so that every machine stops at the same one.
+    if (world_paused && !net_game()) {
         world->last_time = now;  // paused time does not count
         return RUN_GO_ON;
     }
@@ -223,6 +226,7 @@ uint8_t world_mode_frame(Game* game) {
         return RUN_FATAL;
     }
     if (net_game()) {
+        if (world->transition) pace_frame();
         net_tick_send();
         const uint8_t code = net_tick_step();
         if (code != RUN_GO_ON) return code;
@@ -265,8 +269,11 @@ void world_mode_exit(Game* game, uint8_t) {
 }
 
 uint8_t world_step(World3D* world) {
+    // A network game's world steps once per lockstep frame; its hash is
+    // written for those steps alone, the same on every machine.
+    const bool stepped = !net_game() || (!world->net_hold && !world->transition);
     const uint8_t code = step_world(world);
-    state_hash_write(world);
+    if (stepped) state_hash_write(world);
     return code;
 }
 

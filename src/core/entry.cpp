@@ -90,6 +90,7 @@ void game_end_world_hook(void*) {}
 int game_always_true() { return 1; }
 
 void game_main(int argc, char** argv) {
+    net_static_init();
     game_parse_command_line(argc, argv);
     std::strcpy(g_game.model_path, "models\\");
     std::strcpy(g_game.video_path, "video\\");

@@ -182,6 +182,8 @@ void mode_transition(Game* game, uint8_t code, ModeExitFn exit) {
 }
 
 void level_end(Game* game, Level* level) {
+    // The network's end announcement needs the world: it goes first.
+    net_level_end();
     if (level) {
         for (uint32_t w = 0; w < level->world_count; ++w) {
             WorldEntry* entry = level_world(level, w);
@@ -210,7 +212,6 @@ void level_end(Game* game, Level* level) {
         game->mode = MODE_2D;
     }
     game->entered = 0;
-    net_level_end();
     if (Scene* scene = rw_scene_default()) rw_scene_for_all_lights(scene, rw_light_destroy);
     if (game->practice && game->triad_index < 3) game->current_level = game->triad_levels[game->triad_index];
     // A practice match is one match: the next game of the triad counts again,

@@ -322,6 +322,9 @@ uint8_t exit_level(World3D* world, Player* p) {
         snd_stop_all();
         if (!world_decided) world_begin_quit(world);
     }
+    // In a network game the local player leaves the match instead: its cycle
+    // taken out here would leave the other machines' worlds at other frames.
+    if (is_local(p) && net_give_up()) return RUN_GO_ON;
     Team* team = p->team;
     int active_mates = 0;
     for (uint32_t i = 0; team && i < team->player_count; ++i) {
@@ -383,7 +386,10 @@ uint8_t perform(World3D* world, Player* p, uint8_t action, double value) {
         break;
     case ACT_JUMP:
         if (moving && !world->net_hold) {
-            p->jump_dz += value;
+            // In a network game the local jump travels as the request flag of
+            // the next Position alone: its height request would move this
+            // machine's cycle only.
+            if (!(local && net_game())) p->jump_dz += value;
             p->jump_request = 1;
         }
         break;

@@ -1,4 +1,5 @@
-// The network hooks the rest of the game calls, network game or not.
+// The network hooks: what the rest of the game calls, network game or not.
+// Without a network game each does nothing or answers a neutral value.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,13 @@ struct World3D;
 struct KeyName;
 struct InputAction;
 
+int net_frame_count();
 int net_load_profile();
 int net_shutdown();
-int net_level_end();
-// Whether a network driver supplies the match's set-up (the menus then hand
-// over to it): 0 without a network game.
 int net_driver_has_setup();
-// One menu frame of a driver-supplied set-up: 1 with the runner code in
-// *code; 0 without one, and the menus run as usual.
+// The 2D world's frame with a set-up the driver supplied: the first call
+// starts the match (code 3), every later one ends the program (code 0).
 int net_driver_setup_step(uint8_t* code);
-// 2 without a network game: the caller goes on.
-int net_cycle_out(Player* player);
-
-// The world frame in a network game: this frame's packet, then the lockstep
-// step (which steps and draws the world when every frame is in). 6 without one.
 int net_tick_send();
 uint8_t net_tick_step();
 // Whether the frame may be drawn: 1 without a network game.
@@ -37,14 +31,26 @@ int net_key_input(const KeyName* row);
 // Whether the map view may give way to the follow view: 1 without a network game.
 int net_automap_allowed();
 int net_send_pause(int flag);
-// The text overlay's height in pixels: two lines of its font.
-int net_overlay_height();
-// The text overlay's width in characters.
-int net_overlay_columns();
-// The chat lines into the text overlay; 0 without a network game.
-int net_draw_chat();
-// A debug trace of the world; discarded. 1.
-int net_debug_print(const char* text);
+// The local player gives up the level in a network game: it leaves the match
+// (the others see it leave the action). 0 without a network game.
+int net_give_up();
+int net_level_end();
+// 2 without a network game: the caller goes on.
+int net_cycle_out(Player* player);
 // A goal scored by the cycle of network id scorer_id is counted for its team's
 // players; 0 without a network game.
 int net_credit_goal(int16_t scorer_id);
+int net_draw_chat();
+// The text overlay's height in pixels: two lines of its font.
+int net_overlay_height();
+int net_overlay_columns();
+int net_goal_target(World3D* world);
+int net_quit_now();
+int net_poll_briefly();
+int net_debug_print(const char* text);
+int net_log_collision(int id_a, int id_b, double a, double b, double c);
+// The hidden chord of the network's requests: held Left Alt with E takes the
+// computer players out of play, with P fills the own power.
+constexpr int NET_CHORD_MODIFIER = 56;
+constexpr int NET_CHORD_ELIMINATE = 18;
+constexpr int NET_CHORD_POWER = 25;

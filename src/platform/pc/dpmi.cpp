@@ -14,7 +14,7 @@
 namespace {
 
 // The first megabyte. The window at A0000h is the card's, not this array's.
-uint8_t g_low[PC_FIRST_MB];
+alignas(16) uint8_t g_low[PC_FIRST_MB];
 
 // Conventional memory that DOS can hand out: above DOS and the program's
 // real-mode part, below the video window.
