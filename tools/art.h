@@ -3,6 +3,8 @@
 // with a palette of their own (the textures and pictures the 3D kit reads).
 #pragma once
 
+#include "glyphs.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +146,37 @@ inline bool write_bmp(const std::string& path, const Image& image, const Palette
         out.insert(out.end(), row - static_cast<uint32_t>(image.width), 0);
     }
     return write_bytes(path, out);
+}
+
+// A pixel, when it lies in the image.
+inline void put(Image& im, int x, int y, uint8_t c) {
+    if (x >= 0 && y >= 0 && x < im.width && y < im.height) im.at(x, y) = c;
+}
+
+// A string in the game's 5 x 7 glyphs, each glyph pixel a scale x scale
+// block, a glyph every `advance` pixels; ink(r) colours pixel row r of the
+// text (0 at its top). With shadow > 0 each glyph lies over a copy of itself
+// in shadow_colour, that many pixels down and right.
+template <class Ink>
+void text(Image& im, const std::string& s, int x, int y, int scale, int advance, Ink ink, int shadow,
+          uint8_t shadow_colour) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const int code = static_cast<unsigned char>(s[i]);
+        for (int pass = shadow ? 0 : 1; pass < 2; ++pass)
+            for (int row = 0; row < 8; ++row)
+                for (int col = 0; col < 5; ++col) {
+                    if (!glyph_ink(code, col, row)) continue;
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx) {
+                            const int px = x + static_cast<int>(i) * advance + col * scale + dx;
+                            const int py = y + row * scale + dy;
+                            if (pass == 0)
+                                put(im, px + shadow, py + shadow, shadow_colour);
+                            else
+                                put(im, px, py, ink(row * scale + dy));
+                        }
+                }
+    }
 }
 
 // The path of a file in the output folder given as the first argument.

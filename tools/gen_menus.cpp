@@ -15,6 +15,7 @@
 namespace {
 
 using art::Image;
+using art::put;
 using art::ramp;
 
 // Palette ramps.
@@ -57,10 +58,6 @@ void fill(Image& im, int x0, int y0, int x1, int y1, uint8_t c) {
         for (int x = std::max(0, x0); x < std::min(im.width, x1); ++x) im.at(x, y) = c;
 }
 
-void put(Image& im, int x, int y, uint8_t c) {
-    if (x >= 0 && y >= 0 && x < im.width && y < im.height) im.at(x, y) = c;
-}
-
 // A deterministic random source for the generators (stars and grain).
 struct Lcg {
     uint32_t s;
@@ -75,23 +72,7 @@ struct Lcg {
 // Draws a string of the 5 x 7 glyphs at a scale; ink colours by glyph row.
 void text(Image& im, const std::string& s, int x, int y, int scale, int advance, uint8_t (*ink)(int row),
           int shadow) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        const int code = static_cast<unsigned char>(s[i]);
-        for (int pass = shadow ? 0 : 1; pass < 2; ++pass)
-            for (int row = 0; row < 8; ++row)
-                for (int col = 0; col < 5; ++col) {
-                    if (!art::glyph_ink(code, col, row)) continue;
-                    for (int dy = 0; dy < scale; ++dy)
-                        for (int dx = 0; dx < scale; ++dx) {
-                            const int px = x + static_cast<int>(i) * advance + col * scale + dx;
-                            const int py = y + row * scale + dy;
-                            if (pass == 0)
-                                put(im, px + shadow, py + shadow, kShadow);
-                            else
-                                put(im, px, py, ink(row * scale + dy));
-                        }
-                }
-    }
+    art::text(im, s, x, y, scale, advance, ink, shadow, kShadow);
 }
 
 uint8_t ink_white(int r) { return shade(kGrey, 15 - r / 5); }

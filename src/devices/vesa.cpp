@@ -300,7 +300,7 @@ void vesa_text_mode() {
 }
 
 const void* vesa_window_table() {
-    if (g_linear_in_use) return pc_mem(vesa_current.screen_start, vesa_current.window_size);
+    if (!vesa_current.banked) return pc_mem(vesa_current.screen_start, vesa_current.window_size);
     return vesa_current.window_table;
 }
 

@@ -75,8 +75,9 @@ void vesa_text_mode();
 uint8_t vesa_is_vga();
 
 // What the clip kit needs to write frames straight to the screen: the window
-// table (or, with a linear frame buffer, the frame buffer's memory), the bank
-// routine (null when no banking is needed) and the line length.
+// table of a banked mode, else the screen's memory itself (the linear frame
+// buffer, or the VGA's at A0000h); the bank routine (null when no banking is
+// needed) and the line length.
 const void* vesa_window_table();
 VesaBankRoutine vesa_bank_routine();
 int32_t vesa_bytes_per_line();

@@ -73,7 +73,9 @@ bytes=$(field "$wav" u4 40 4)
 [ $((bytes + 44)) -eq "$(stat -c %s "$wav")" ] || fail "the data size does not match the file"
 steps=$(wc -l <"$work/match/hash.txt")
 seconds=$((bytes / 4 / rate))
-[ $seconds -ge $((steps / 30 - 1)) ] && [ $seconds -le $((steps / 30 + 3)) ] ||
+# Besides the steps the run holds the closing pictures (18 s) and the second
+# level's video world until Q ends it (at most its 4.4 s and a second's fade).
+[ $seconds -ge $((steps / 30 + 17)) ] && [ $seconds -le $((steps / 30 + 3 + 18 + 6)) ] ||
     fail "$seconds s of sound for $steps steps of a thirtieth of a second"
 read -r l r <<<"$(rms "$wav" 0 "$seconds")"
 [ "$l" -gt 300 ] && [ "$r" -gt 300 ] || fail "the match is silent: RMS $l, $r"

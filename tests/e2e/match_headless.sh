@@ -4,12 +4,12 @@
 # one-sphere arena of the first level the local cycle drives to the faceoff,
 # catches the ball with its magnet, shoots it into team 1's goal and turns
 # back to the faceoff for the next, until the goal limit (3) decides the
-# level; in the next level, once its race has begun, Q quits. The computer
-# players stand where they start and the power source sends no beams (the idle world of
-# match_common.bash), so the keys alone decide. Run twice, the per-step
-# state hashes (VARNO_HASH) and a few frames' pictures (VARNO_DUMP) must be
-# identical; those frames are kept in BUILD/match-frames for a person to look
-# at.
+# level; the next level opens with its video world, which Q ends, and once
+# its race has begun Q quits. The computer players stand where they start
+# and the power source sends no beams (the idle world of match_common.bash),
+# so the keys alone decide. Run twice, the per-step state hashes (VARNO_HASH)
+# and a few frames' pictures (VARNO_DUMP) must be identical; those frames are
+# kept in BUILD/match-frames for a person to look at.
 set -eu
 varno=$1
 game=$2
@@ -82,8 +82,11 @@ f249  key Left up
 f250  key Return down
 f253  key Up up
 f253  key Return up
-# The level is decided and fades out; the next one, the race, starts with
-# a countdown of 5 s that takes no keys: then quit.
+# The level is decided and fades out; the next one opens with its video
+# world, which a key ends; then the race starts with a countdown of 5 s that
+# takes no keys: then quit.
+f410  key Q down
+f410  key Q up
 f600  key Q down
 f600  key Q up
 EOF

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A walk through the sample game's menus, headless, by mouse and keys alone:
-# the roster comes first; a new player is typed into the name well, the
+# a key skips the opening clips, then the roster comes first; a new player is typed into the name well, the
 # roster offers a new game and Yes makes it; Play opens the world (triad)
 # screen; Begin starts the match on the first arena, which the developers'
 # goal chord (Left Alt + Left Ctrl + 2) decides; the menus come back on the
@@ -17,47 +17,49 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 # Positions are those of the sample game's screens (data/res/screens).
 cat >"$work/input.txt" <<'IN'
+# the opening: a key in the splash skips it, and the menus come up
+1s    key Space tap
 # the roster: into the name well, "Demo" out, "ann" in, then Play
-1s    mouse at 150 165
-1.1s  mouse down 1
-1.2s  mouse up 1
-1.4s  key Backspace tap
-1.5s  key Backspace tap
-1.6s  key Backspace tap
-1.7s  key Backspace tap
-1.9s  key a tap
-2.0s  key n tap
-2.1s  key n tap
-2.4s  mouse at 480 154
-2.5s  mouse down 1
-2.6s  mouse up 1
+3.5s  mouse at 150 165
+3.6s  mouse down 1
+3.7s  mouse up 1
+3.9s  key Backspace tap
+4s    key Backspace tap
+4.1s  key Backspace tap
+4.2s  key Backspace tap
+4.4s  key a tap
+4.5s  key n tap
+4.6s  key n tap
+4.9s  mouse at 480 154
+5s    mouse down 1
+5.1s  mouse up 1
 # "This player is not currenty on the Varno roster": Yes
-3.2s  mouse at 232 310
-3.3s  mouse down 1
-3.4s  mouse up 1
+5.7s  mouse at 232 310
+5.8s  mouse down 1
+5.9s  mouse up 1
 # Play again: the world screen
-4.0s  mouse at 480 154
-4.1s  mouse down 1
-4.2s  mouse up 1
-# point at the second arena's gadget, then Begin
-5.5s  mouse at 264 276
-6.5s  mouse at 528 460
+6.5s  mouse at 480 154
 6.6s  mouse down 1
 6.7s  mouse up 1
+# point at the second arena's gadget, then Begin
+8s    mouse at 264 276
+9s    mouse at 528 460
+9.1s  mouse down 1
+9.2s  mouse up 1
 # the match: the goal chord until the goal limit decides it
-8s    key LAlt down
-8s    key LCtrl down
-8s    key 2 down
-25s   key 2 up
-25s   key LCtrl up
-25s   key LAlt up
+10.5s key LAlt down
+10.5s key LCtrl down
+10.5s key 2 down
+27.5s key 2 up
+27.5s key LCtrl up
+27.5s key LAlt up
 # back in the menus on the world screen: Back, then Quit on the roster
-30s   mouse at 112 460
-30.1s mouse down 1
-30.2s mouse up 1
-31.5s mouse at 480 414
-31.6s mouse down 1
-31.7s mouse up 1
+32.5s mouse at 112 460
+32.6s mouse down 1
+32.7s mouse up 1
+34s   mouse at 480 414
+34.1s mouse down 1
+34.2s mouse up 1
 IN
 
 run() {  # run NAME [DUMP]

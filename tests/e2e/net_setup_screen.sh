@@ -16,11 +16,14 @@ trap 'rm -rf "$work"' EXIT
 # click MS X Y: the pointer at (X, Y) and a click of the left button, at MS
 # milliseconds of the node's time.
 click() { printf '%d mouse at %d %d\n%d mouse down 1\n%d mouse up 1\n' "$1" "$2" "$3" $(($1 + 100)) $(($1 + 200)); }
-# A second apart, so that every screen shows the others' moves before its own
-# (two players taking one place at once: the later moves the earlier out).
-{ click 3000 112 164; click 3500 582 312; echo "200s quit"; } >"$work/in1.txt"
-{ click 4500 320 164; echo "200s quit"; } >"$work/in2.txt"
-{ click 6000 320 164; echo "200s quit"; } >"$work/in3.txt"
+# Each player first skips the opening clips with a key; the set-up screen is
+# up 2.5 s later. The moves come a second apart, so that every screen shows
+# the others' moves before its own (two players taking one place at once: the
+# later moves the earlier out).
+skip() { echo "1s key Space tap"; }
+{ skip; click 5500 112 164; click 6000 582 312; echo "200s quit"; } >"$work/in1.txt"
+{ skip; click 7000 320 164; echo "200s quit"; } >"$work/in2.txt"
+{ skip; click 8500 320 164; echo "200s quit"; } >"$work/in3.txt"
 
 # The set-up screen sends each change once. On a loaded machine the loopback
 # can lose a datagram (a node not scheduled while its peers send fills its

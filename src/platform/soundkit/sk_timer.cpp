@@ -67,3 +67,9 @@ int sk_timer_remove(int32_t handle) {
     g_events[handle] = Event{};
     return 0;
 }
+
+SkTimerRoutine sk_timer_routine_of(int32_t handle) {
+    std::lock_guard lock(g_lock);
+    if (handle < 0 || handle >= kMaxEvents) return nullptr;
+    return g_events[handle].routine;
+}
