@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The options screen's settings survive a restart, headless, by mouse, keys
-# and joystick alone. The first run opens Options from the roster, binds "f"
+# and joystick alone. Each run skips the opening clips with a key. The first
+# run opens Options from the roster, binds "f"
 # to Fire, sets the sound volume low, chooses the joystick and calibrates it
 # (upper left and button 1, lower right and button 1, then button 2), goes
 # back to the roster and into Options again, and quits there. The second run
 # starts again and only looks at the options screen: it must show what the
-# first run left (its last frame identical to the first run's), and the files
+# first run left (a frame identical to one of the first run's), and the files
 # it writes when it ends must still hold the changes. A fresh game's options
 # screen differs from both.
 set -eu
@@ -17,58 +18,62 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 # Positions are those of the sample game's screens (data/res/screens).
 cat >"$work/change.txt" <<'IN'
+# the opening: a key in the splash skips it, and the menus come up
+1s    key Space tap
 # the roster's Options
-1s    mouse at 480 250
-1.1s  mouse down 1
-1.2s  mouse up 1
+3.5s  mouse at 480 250
+3.6s  mouse down 1
+3.7s  mouse up 1
 # Fire's well, then "f"
-2.5s  mouse at 540 126
-2.6s  mouse down 1
-2.7s  mouse up 1
-2.9s  key f tap
+5s    mouse at 540 126
+5.1s  mouse down 1
+5.2s  mouse up 1
+5.4s  key f tap
 # the sound volume near its low end
-3.2s  mouse at 206 180
-3.3s  mouse down 1
-3.4s  mouse up 1
+5.7s  mouse at 206 180
+5.8s  mouse down 1
+5.9s  mouse up 1
 # the joystick: its calibration opens; OK with the stick at rest
-3.8s  mouse at 100 282
-3.9s  mouse down 1
-4.0s  mouse up 1
-4.5s  mouse at 232 310
-4.6s  mouse down 1
-4.7s  mouse up 1
-5.5s  joy axis 0 -24000
-5.5s  joy axis 1 -24000
-5.8s  joy button 0 down
-6.2s  joy button 0 up
-7.0s  joy axis 0 24000
-7.0s  joy axis 1 24000
-7.3s  joy button 0 down
-7.7s  joy button 0 up
-8.2s  joy axis 0 0
-8.2s  joy axis 1 0
-8.5s  joy button 1 down
-8.8s  joy button 1 up
+6.3s  mouse at 100 282
+6.4s  mouse down 1
+6.5s  mouse up 1
+7s    mouse at 232 310
+7.1s  mouse down 1
+7.2s  mouse up 1
+8s    joy axis 0 -24000
+8s    joy axis 1 -24000
+8.3s  joy button 0 down
+8.7s  joy button 0 up
+9.5s  joy axis 0 24000
+9.5s  joy axis 1 24000
+9.8s  joy button 0 down
+10.2s joy button 0 up
+10.7s joy axis 0 0
+10.7s joy axis 1 0
+11s   joy button 1 down
+11.3s joy button 1 up
 # "Calibration complete.": OK; Back to the roster, Options again
-9.5s  mouse at 320 310
-9.6s  mouse down 1
-9.7s  mouse up 1
-10.2s mouse at 112 458
-10.3s mouse down 1
-10.4s mouse up 1
-11.5s mouse at 480 250
-11.6s mouse down 1
-11.7s mouse up 1
-13s   mouse at 10 10
-15s   quit
+12s   mouse at 320 310
+12.1s mouse down 1
+12.2s mouse up 1
+12.7s mouse at 112 458
+12.8s mouse down 1
+12.9s mouse up 1
+14s   mouse at 480 250
+14.1s mouse down 1
+14.2s mouse up 1
+15.5s mouse at 10 10
+17.5s quit
 IN
 
 cat >"$work/look.txt" <<'IN'
-1s    mouse at 480 250
-1.1s  mouse down 1
-1.2s  mouse up 1
-3s    mouse at 10 10
-5s    quit
+# the opening: a key in the splash skips it, and the menus come up
+1s    key Space tap
+3.5s  mouse at 480 250
+3.6s  mouse down 1
+3.7s  mouse up 1
+5.5s  mouse at 10 10
+7.5s  quit
 IN
 
 run() {  # run NAME INPUT [FROM]: a copy of the game (or of run FROM's folder)
@@ -87,7 +92,6 @@ run() {  # run NAME INPUT [FROM]: a copy of the game (or of run FROM's folder)
     log=$(cat "$work/$name/Disp_Err.err" 2>/dev/null || true)
     [ -z "$log" ] || fail "run $name: unexpected error log: $log"
 }
-last_frame() { ls "$work/$1/frames" | tail -1; }
 
 run one "$work/change.txt"
 run two "$work/look.txt" "$work/one"
@@ -108,12 +112,15 @@ cmp -s "$work/one/varno.opt" "$work/two/varno.opt" ||
     fail "varno.opt changed: $(cat "$work/one/varno.opt") / $(cat "$work/two/varno.opt")"
 cmp -s "$work/one/input.scr" "$work/two/input.scr" || fail "input.scr changed: $(diff "$work/one/input.scr" "$work/two/input.scr")"
 
-# And its options screen shows them as the first run left them.
-cmp -s "$work/one/frames/$(last_frame one)" "$work/two/frames/$(last_frame two)" ||
-    fail "the options screen after the restart differs from the one before it"
-if cmp -s "$work/two/frames/$(last_frame two)" "$work/fresh/frames/$(last_frame fresh)"; then
-    fail "the options screen after the restart is a fresh game's"
-fi
+# And its options screen shows them as the first run left them: a frame of
+# the second run that the first run showed too and a fresh game never shows
+# (the roster, the opening and the closing are the same in every run).
+sums() { (cd "$work/$1/frames" && md5sum -- *.png | awk '{print $1}' | sort -u); }
+sums one >"$work/one.sums"
+sums two >"$work/two.sums"
+sums fresh >"$work/fresh.sums"
+kept=$(comm -12 "$work/one.sums" "$work/two.sums" | comm -23 - "$work/fresh.sums" | wc -l)
+[ "$kept" -gt 0 ] || fail "the options screen after the restart is not the one the first run left"
 grep -q '^ACTION (ACT_WEAPON_START_FIRE, DEV_KEYBOARD, 0, 28,' "$work/fresh/input.scr" ||
     fail "a fresh game's Fire is not on enter"
 echo "options kept: Fire on f, the sound volume, joystick control and its calibration survive a restart"
