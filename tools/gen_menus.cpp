@@ -20,7 +20,7 @@ using art::ramp;
 
 // Palette ramps.
 constexpr int kGrey = 0, kRed = 1, kOrange = 2, kYellow = 3, kGreen = 5, kCyan = 7, kBlue = 9,
-              kViolet = 10, kBrown = 14;
+              kViolet = 10, kPink = 13, kBrown = 14;
 constexpr uint8_t kShadow = 1;  // the darkest grey: dark, but not the clear colour 0
 
 const art::Palette kPalette = art::game_palette();
@@ -476,6 +476,161 @@ Image cycle_frame(int team_ramp, int frame) {
     return im;
 }
 
+// ---- the options, statistics, expert, practice, end and information screens -------------
+
+// Words broken into lines of at most `width` characters.
+std::vector<std::string> wrap(const std::string& words, size_t width) {
+    std::vector<std::string> lines;
+    std::string line, word;
+    auto flush_word = [&]() {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char c : words) {
+        if (c == ' ') {
+            flush_word();
+        } else {
+            word += c;
+        }
+    }
+    flush_word();
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// A switch of the options screen: a face with a lamp that is lit while the
+// switch is on (up) and dark while it is off (down), brighter under the
+// pointer.
+Image switch_picture(bool on, bool hover) {
+    Image im(176, 28);
+    box(im, 0, 0, 176, 28, kBlue, on ? (hover ? 9.5 : 7.5) : 3.5, on ? (hover ? 5.0 : 3.5) : 5.5,
+        hover ? kOrange : kCyan, hover ? 13 : on ? 11 : 8, 6);
+    Image light(16, 16);
+    ball(light, 8.0, 8.0, 6.5, on ? kGreen : kGrey, on ? 12.0 : 4.0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (light.at(x, y)) im.at(8 + x, 6 + y) = light.at(x, y);
+    return im;
+}
+
+// The steering choice: a joystick or a mouse on a panel. 1 chosen, 2 chosen
+// under the pointer, 3 not chosen, 4 not chosen under the pointer.
+Image steering_picture(bool joystick, int state) {
+    Image im(120, 64);
+    const bool chosen = state <= 2, hover = state == 2 || state == 4;
+    box(im, 0, 0, 120, 64, kBlue, chosen ? 5.0 : 2.0, chosen ? 2.5 : 1.0, chosen ? kOrange : kCyan,
+        chosen ? (hover ? 14 : 12) : (hover ? 11 : 7), 6);
+    const int k = chosen ? kGrey : kBlue;
+    const double bright = chosen ? 11.0 : 6.0;
+    if (joystick) {
+        // A base, a shaft leaning a little and a red knob.
+        for (int y = 40; y < 54; ++y)
+            for (int x = 34; x < 86; ++x) {
+                const double dx = (x + 0.5 - 60) / 26.0, dy = (y + 0.5 - 47) / 7.0;
+                if (dx * dx + dy * dy <= 1.0) im.at(x, y) = dithered(k, bright - 3.0 - dy * 2.0, x, y);
+            }
+        for (int t = 0; t < 30; ++t)
+            for (int w = -2; w <= 2; ++w) put(im, 60 + w + t / 6, 44 - t, shade(k, static_cast<int>(bright) - (w < 0 ? 3 : 0)));
+        Image knob(20, 20);
+        ball(knob, 10.0, 10.0, 8.0, chosen ? kRed : kViolet, chosen ? 11.0 : 6.0);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (knob.at(x, y)) im.at(55 + x, 4 + y) = knob.at(x, y);
+    } else {
+        // A body with two buttons and its cable.
+        for (int y = 14; y < 58; ++y)
+            for (int x = 42; x < 78; ++x) {
+                const double dx = (x + 0.5 - 60) / 17.0, dy = (y + 0.5 - 37) / 22.0;
+                if (dx * dx + dy * dy <= 1.0) im.at(x, y) = dithered(k, bright - 1.0 - dy * 3.0 - dx, x, y);
+            }
+        for (int y = 16; y < 34; ++y) put(im, 60, y, shade(kGrey, 2));
+        for (int x = 44; x < 76; ++x) put(im, x, 33, shade(kGrey, 2));
+        for (int t = 0; t < 12; ++t) put(im, 60 + static_cast<int>(3.0 * std::sin(t * 0.6)), 14 - t, shade(k, 8));
+    }
+    return im;
+}
+
+// A page of the information screen: a picture at the left and the page's
+// heading and text at the right.
+Image info_page(const char* heading, const char* words, Image picture) {
+    Image im(560, 300);
+    box(im, 0, 0, 560, 300, kBlue, 1.6, 0.8, kCyan, 8, 6);
+    const int px = 20, py = (300 - picture.height) / 2;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.at(x, y)) im.at(px + x, py + y) = picture.at(x, y);
+    const int tx = px + picture.width + 24;
+    text(im, heading, tx, 24, 2, 14, ink_gold, 2);
+    const size_t width = static_cast<size_t>((560 - tx - 16) / 12);
+    int y = 64;
+    for (const std::string& line : wrap(words, width)) {
+        text(im, line, tx, y, 2, 12, ink_white, 0);
+        y += 22;
+    }
+    return im;
+}
+
+// The score sign over a goal: three boxes in a frame, two of them lit.
+Image sign_picture() {
+    Image im(120, 60);
+    box(im, 0, 10, 120, 40, kGrey, 12.0, 9.0, kGrey, 15, 3);
+    for (int i = 0; i < 3; ++i) box(im, 8 + i * 37, 16, 30, 28, i < 2 ? kGreen : kGrey, i < 2 ? 12.0 : 3.0, i < 2 ? 8.0 : 2.0, kGrey, 4, 2);
+    return im;
+}
+
+// The power crystal with a beam to the floor.
+Image crystal_picture() {
+    Image im(100, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const double dx = std::abs(x + 0.5 - 50.0) / 22.0, dy = std::abs(y + 0.5 - 40.0) / 34.0;
+            if (dx + dy <= 1.0) im.at(x, y) = dithered(kPink, 5.0 + 9.0 * (1.0 - dx - dy) - (x < 50 ? 0.0 : 2.0), x, y);
+        }
+    for (int y = 74; y < 116; ++y)
+        for (int x = 47; x < 53; ++x) im.at(x, y) = shade(kPink, 14 - (y - 74) / 6);
+    for (int x = 30; x < 70; ++x) im.at(x, 116) = shade(kPink, 10);
+    return im;
+}
+
+// The end of a triad: won (two games or more) or lost, in large letters.
+Image triad_end_picture(bool won) {
+    Image im = background(won ? 17 : 19);
+    glass(im, 60, 100, 580, 400);
+    const std::string title = won ? "TRIAD WON" : "TRIAD LOST";
+    const int scale = 6, advance = 36;
+    const int x0 = 320 - static_cast<int>(title.size()) * advance / 2;
+    for (int ox = -2; ox <= 2; ++ox)
+        for (int oy = -2; oy <= 2; ++oy)
+            if (ox || oy) text(im, title, x0 + ox, 140 + oy, scale, advance, [](int) { return kShadow; }, 0);
+    if (won)
+        text(im, title, x0, 140, scale, advance, [](int r) { return r < 18 ? shade(kYellow, 14 - r / 9) : shade(kOrange, 13 - (r - 18) / 6); }, 0);
+    else
+        text(im, title, x0, 140, scale, advance, [](int r) { return shade(kGrey, 14 - r / 6); }, 0);
+    // The three games' lamps: green for the won ones.
+    for (int i = 0; i < 3; ++i) {
+        Image l(20, 20);
+        ball(l, 10.0, 10.0, 9.5, won && i < 2 ? kGreen : kRed, 11.0);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (l.at(x, y)) im.at(280 + i * 30 + x, 230 + y) = l.at(x, y);
+    }
+    const std::vector<std::string> lines =
+        won ? std::vector<std::string>{"Two games won or more:", "your team moves up the ladder."}
+            : std::vector<std::string>{"Fewer than two games won:", "try this triad's rivals again."};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int w = static_cast<int>(lines[i].size()) * 12;
+        text(im, lines[i], 320 - w / 2, 280 + static_cast<int>(i) * 24, 2, 12, ink_white, 0);
+    }
+    const std::string hint = "Click or press a key for the figures.";
+    text(im, hint, 320 - static_cast<int>(hint.size()) * 6, 356, 2, 12, ink_gold, 0);
+    return im;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -588,13 +743,76 @@ int main(int argc, char** argv) {
     save("gadget_none", gadget_none());
     save("gadget_well", gadget_well());
     save("gadget_blast", gadget_blast());
-    const int team_ramps[3] = {kOrange, kGreen, kCyan};  // the teams' colours
-    for (int t = 0; t < 3; ++t)
+    const int team_ramps[4] = {kOrange, kGreen, kCyan, kYellow};  // the teams' colours
+    for (int t = 0; t < 4; ++t)
         for (int f = 0; f < 30; ++f) {
             char name[32];
             std::snprintf(name, sizeof name, "cyc%02d%02d", t, f);
             save(name, cycle_frame(team_ramps[t], f));
         }
+
+    // The options screen: its background, the switches, a middle-sized
+    // button, the key wells and the steering choice.
+    {
+        Image setup = background(23);
+        glass(setup, 24, 40, 308, 436);
+        glass(setup, 320, 40, 616, 436);
+        save("bg_setup", setup);
+    }
+    save("switch_on", switch_picture(true, false));
+    save("switch_on_hi", switch_picture(true, true));
+    save("switch_off", switch_picture(false, false));
+    save("switch_off_hi", switch_picture(false, true));
+    button_set("btn_m", 128, 28, nullptr);
+    save("well_key", panel(128, 21, kCyan, 8, 1.0, 2.0));
+    save("well_key_hi", panel(128, 21, kOrange, 13, 2.5, 4.0));
+    for (int state = 1; state <= 4; ++state) {
+        char name[32];
+        std::snprintf(name, sizeof name, "steer_joy%d", state);
+        save(name, steering_picture(true, state));
+        std::snprintf(name, sizeof name, "steer_mouse%d", state);
+        save(name, steering_picture(false, state));
+    }
+
+    // The statistics, expert and practice screens' backgrounds.
+    {
+        Image stats = background(29);
+        glass(stats, 24, 40, 250, 430);
+        glass(stats, 262, 40, 616, 300);
+        glass(stats, 262, 306, 616, 430);
+        save("bg_stats", stats);
+        Image expstats = background(31);
+        glass(expstats, 120, 60, 520, 400);
+        save("bg_expstats", expstats);
+        Image expert = background(37);
+        for (int c = 0; c < 3; ++c) glass(expert, 24 + c * 202, 40, 212 + c * 202, 260);
+        glass(expert, 24, 268, 616, 430);
+        save("bg_expert", expert);
+        Image practice = background(41);
+        glass(practice, 120, 50, 520, 420);
+        save("bg_practice", practice);
+    }
+
+    // The end of a triad, and the information screen's five pages.
+    save("triad_won", triad_end_picture(true));
+    save("triad_lost", triad_end_picture(false));
+    save("bg_info", background(43));
+    {
+        Image lamps(100, 40);
+        const int lamp_ramps[3] = {kGreen, kGreen, kRed};
+        for (int i = 0; i < 3; ++i) {
+            Image l(20, 20);
+            ball(l, 10.0, 10.0, 9.5, lamp_ramps[i], 11.0);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x)
+                    if (l.at(x, y)) lamps.at(6 + i * 32 + x, 10 + y) = l.at(x, y);
+        }
+        save("info_page1", info_page("Varno", "Ride a cycle on the inside of a sphere of light. Two teams of two cycles fight for one ball: carry it into the rival's goal.", arena_picture(false)));
+        save("info_page2", info_page("The magnet", "Switch your magnet on to catch the ball, or to take it from a rival who carries it. Switch it off while you carry the ball, and the ball flies ahead: a shot.", cycle_frame(kOrange, 6)));
+        save("info_page3", info_page("Goals", "Each goal lights one box of the sign over the goal it went into. Three goals against a team put it out, and its goal turns black. The last team in the arena wins.", sign_picture()));
+        save("info_page4", info_page("Power", "Riding drains your power, and with it your speed, your turns and your magnet. Now and then the crystal sends a beam to the floor: ride through it where it meets the floor to fill up.", crystal_picture()));
+        save("info_page5", info_page("The triad", "Three games make a triad. Win two of them and your team moves up the ladder of teams. Win at the home arena of the team on top, and the game is yours.", lamps));
+    }
 
     // The menu pointer: an arrow, white with a dark outline, its tip the hot spot.
     {

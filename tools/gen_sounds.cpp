@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
         {"engine0.wav", [] { return engine(120, 30, 0.5, 11); }},
         {"engine1.wav", [] { return engine(105, 28, 0.5, 12); }},
         {"engine2.wav", [] { return engine(135, 34, 0.5, 13); }},
+        {"engine3.wav", [] { return engine(150, 38, 0.5, 14); }},
         // The ball's hum and its companions: the same hum near, muffled far and behind.
         {"ballamb.wav", [] { return ball_hum(1.0, 1.0); }},
         {"ballambn.wav", [] { return ball_hum(1.0, 1.0); }},

@@ -38,12 +38,6 @@ struct MessageBox {
     char text[kBoxChars] = "";
 };
 
-struct ArrowRepeat {
-    int ticks = 0;
-    bool repeating = false;
-    int16_t timer = -1;
-};
-
 struct TeamAnimation {
     int shown = -1;  // the team whose frames are open
     int frame = 0;
@@ -58,7 +52,7 @@ struct MenuState {
     char* roster[MENU_ROSTER_NAMES] = {};
     Screen* lid_screen = nullptr;
     bool first_name = true;
-    ArrowRepeat arrows[2];  // UP_ARROW, DOWN_ARROW
+    MenuRepeat arrows[2];  // UP_ARROW, DOWN_ARROW
     TeamAnimation teams[3];
     int16_t anim_timer = -1;
     int16_t chooser[3] = {0, 1, 2};
@@ -80,7 +74,9 @@ void set_player_name(const char* name) {
     wgt_copy_text(g_options.player_name, sizeof g_options.player_name, cut);
 }
 
-void load_profile() { save_load_profile(&g_game); }
+void load_profile() {
+    if (save_load_profile(&g_game) < 0) ui_show_error_text("Error setting up game.");
+}
 void store_profile() { save_store_profile(&g_game); }
 
 World2D* world() { return ui_world(); }
@@ -90,23 +86,13 @@ void send_text(Screen* screen, uint8_t id, const char* text) {
     ui_send(screen, id, UI_MSG_SET_TEXT, 0, const_cast<char*>(text));
 }
 
-// One line into a LABEL, by id.
-void send_line(Screen* screen, uint8_t id, const char* text) {
-    wgt_copy_text(g_menu.line, sizeof g_menu.line, text);
-    const char* lines[1] = {g_menu.line};
-    ui_send(screen, id, UI_MSG_SET_TEXT, 1, lines);
-}
-
-void line_to_self(Screen* screen, Widget* widget, const char* text) {
-    wgt_copy_text(g_menu.line, sizeof g_menu.line, text);
-    const char* lines[1] = {g_menu.line};
-    ui_dispatch(screen, widget, UI_MSG_SET_TEXT, 1, lines);
-}
+void send_line(Screen* screen, uint8_t id, const char* text) { menu_send_line(screen, id, text); }
+void line_to_self(Screen* screen, Widget* widget, const char* text) { menu_line_to_self(screen, widget, text); }
 
 void clear_info(Screen* screen) { ui_send(screen, CTL_INFO_WELL, UI_MSG_SET_TEXT, 0, nullptr); }
 
 uint8_t kind(Screen* screen, Widget* widget, uint8_t code, int32_t a, void* p) {
-    return widget->proc ? widget->proc(screen, widget, code, a, p) : UI_GO_ON;
+    return menu_kind(screen, widget, code, a, p);
 }
 
 int current_slot() { return g_game.triad_index < 3 ? static_cast<int>(g_game.triad_index) : 2; }
@@ -121,12 +107,7 @@ const char* team_name(int slot) {
     return t ? t->name : "";
 }
 
-// The last character of a widget's name as a number, or -1.
-int name_digit(const Widget* widget) {
-    const size_t n = std::strlen(widget->name);
-    if (!n || widget->name[n - 1] < '0' || widget->name[n - 1] > '9') return -1;
-    return widget->name[n - 1] - '0';
-}
+int name_digit(const Widget* widget) { return menu_name_digit(widget); }
 
 // ---- the roster's names ----------------------------------------------------------------
 
@@ -165,6 +146,28 @@ void roster_show(Screen* screen) {
 }
 
 }  // namespace
+
+uint8_t menu_kind(Screen* screen, Widget* widget, uint8_t code, int32_t a, void* p) {
+    return widget->proc ? widget->proc(screen, widget, code, a, p) : UI_GO_ON;
+}
+
+void menu_send_line(Screen* screen, uint8_t id, const char* text) {
+    wgt_copy_text(g_menu.line, sizeof g_menu.line, text);
+    const char* lines[1] = {g_menu.line};
+    ui_send(screen, id, UI_MSG_SET_TEXT, 1, lines);
+}
+
+void menu_line_to_self(Screen* screen, Widget* widget, const char* text) {
+    wgt_copy_text(g_menu.line, sizeof g_menu.line, text);
+    const char* lines[1] = {g_menu.line};
+    ui_dispatch(screen, widget, UI_MSG_SET_TEXT, 1, lines);
+}
+
+int menu_name_digit(const Widget* widget) {
+    const size_t n = std::strlen(widget->name);
+    if (!n || widget->name[n - 1] < '0' || widget->name[n - 1] > '9') return -1;
+    return widget->name[n - 1] - '0';
+}
 
 int menu_roster_count() {
     int n = 0;
@@ -516,21 +519,16 @@ uint8_t menu_del_button(Screen* screen, Widget*, uint8_t code, int32_t, void*, i
     return UI_GO_ON;
 }
 
-uint8_t menu_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
-    const bool down = widget->control_id == 11;
-    ArrowRepeat& r = g_menu.arrows[down ? 1 : 0];
-    const uint8_t scroll = down ? UI_MSG_DOWN : UI_MSG_UP;
+MenuRepeatStep menu_repeat_step(MenuRepeat& r, Screen* screen, Widget* widget, uint8_t code) {
     switch (code) {
+    case UI_MSG_CREATE: r.repeating = false; break;
     case UI_MSG_MOUSE_DOWN:
-        if (r.ticks == 0) {
-            r.timer = ui_timer_add(screen, widget, kRepeatSeconds);
-            ui_send(screen, CTL_NAME_LIST, scroll, 0, nullptr);
-        }
-        break;
+        if (r.ticks == 0) r.timer = ui_timer_add(screen, widget, kRepeatSeconds);
+        return MENU_REPEAT_PRESS;
     case UI_MSG_TIMER:
         ++r.ticks;
-        if (r.ticks == 5) r.repeating = true;
-        if (r.ticks >= 6) ui_send(screen, CTL_NAME_LIST, scroll, 0, nullptr);
+        if (r.repeating) return MENU_REPEAT_AGAIN;
+        if (r.ticks >= 5) r.repeating = true;
         break;
     case UI_MSG_MOUSE_UP:
         r.ticks = 0;
@@ -540,6 +538,13 @@ uint8_t menu_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*,
         break;
     default: break;
     }
+    return MENU_REPEAT_NONE;
+}
+
+uint8_t menu_arrow(Screen* screen, Widget* widget, uint8_t code, int32_t, void*, int32_t*) {
+    const bool down = widget->control_id == 11;
+    if (menu_repeat_step(g_menu.arrows[down ? 1 : 0], screen, widget, code) != MENU_REPEAT_NONE)
+        ui_send(screen, CTL_NAME_LIST, down ? UI_MSG_DOWN : UI_MSG_UP, 0, nullptr);
     return UI_GO_ON;
 }
 
@@ -637,7 +642,8 @@ uint8_t menu_popup_button(Screen* screen, Widget* widget, uint8_t code, int32_t,
             char name[UI_TEXT_CHARS];
             menu_get_entered_name(screen, name);
             set_player_name(name);
-            load_profile();
+            // A new player starts from the default options and keys.
+            if (save_new_profile(&g_game) < 0) ui_show_error_text("Error setting up game.");
             store_profile();
             roster_add(player_name());
             roster_show(screen);

@@ -67,6 +67,26 @@ void menu_draw_error_box(Screen* screen, Widget* widget);
 uint8_t menu_hotkey_screen(Screen* screen, Widget* widget, uint8_t code, int32_t a, void* p, int32_t* run_default);
 void menu_draw_color_mark(Screen* screen, Widget* widget, int r, int g, int b);
 
+// Shared by the screens' handlers: the widget's own kind procedure (what a
+// handler that cleared run default calls to let the kind act), one line of
+// text into a LABEL by id or into the widget itself, and the last character
+// of a widget's name as a number (-1 when it is no digit).
+uint8_t menu_kind(Screen* screen, Widget* widget, uint8_t code, int32_t a, void* p);
+void menu_send_line(Screen* screen, uint8_t id, const char* text);
+void menu_line_to_self(Screen* screen, Widget* widget, const char* text);
+int menu_name_digit(const Widget* widget);
+
+// The repeat of the menus' arrows: a press acts at once, then, held, after
+// five ticks of 0.1 s on every tick until it is let go. The step says what
+// the message asks of the arrow: nothing, the press, or a repeat.
+struct MenuRepeat {
+    int16_t ticks = 0;
+    bool repeating = false;
+    int16_t timer = -1;
+};
+enum MenuRepeatStep { MENU_REPEAT_NONE, MENU_REPEAT_PRESS, MENU_REPEAT_AGAIN };
+MenuRepeatStep menu_repeat_step(MenuRepeat& r, Screen* screen, Widget* widget, uint8_t code);
+
 // The roster's names: the players of this run, in the order they joined.
 constexpr int MENU_ROSTER_NAMES = 100;
 int menu_roster_count();

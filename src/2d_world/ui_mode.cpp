@@ -56,6 +56,8 @@ const char* first_screen(Game* game) {
         g_mode.options_first = 0;
         return "2dw_OptionsScreen";
     }
+    // After an expert match, its figures.
+    if (game->expert) return "2dw_ExpStatScreen";
     if (game->triad_index < 3) return "2dw_WorldScreen";
     if (game_check_won(game) == RUN_WON) return "2dw_StatsScreen";
     return "2dw_TriadEndScreen";

@@ -214,6 +214,12 @@ void level_end(Game* game, Level* level) {
     game->entered = 0;
     if (Scene* scene = rw_scene_default()) rw_scene_for_all_lights(scene, rw_light_destroy);
     if (game->practice && game->triad_index < 3) game->current_level = game->triad_levels[game->triad_index];
+    // A practice match is one match: the next game of the triad counts again,
+    // and the player drives its own cycle again after the computer drove it.
+    if (game->practice) {
+        game->practice = 0;
+        if (local_player) local_player->control = CONTROL_LOCAL;
+    }
 }
 
 namespace {

@@ -166,7 +166,7 @@ int game_startup() {
 
     if (TRACED(game_init(&g_game)) < 0) return -1;
     if (TRACED(mode_build_table(&g_game)) < 0) return -1;
-    if (!net_game()) TRACED(save_load_profile(&g_game));
+    if (!net_game() && TRACED(save_load_profile(&g_game)) < 0) return -1;
 
     if (!TRACED(clip_init())) {
         err_log("Video", "Error initting");

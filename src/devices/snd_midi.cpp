@@ -243,7 +243,7 @@ int snd_song_play(ResHandle handle) {
         return 0;
     }
     g_midi.current = record;
-    sk_song_volume(record->song, 127);
+    snd_music_volume_update();
     return 1;
 }
 
@@ -301,6 +301,15 @@ void snd_music_on() {
 void snd_music_fade_noop(float) {}
 void snd_music_off_button() { snd_music_off(); }
 void snd_music_on_button() { snd_music_on(); }
+
+void snd_music_volume_update() {
+    if (!g_midi.current) return;
+    const Options* options = snd_options();
+    double v = options ? options->music_volume : 1.0;
+    if (!(v >= 0.0)) v = 0.0;  // and not a number
+    if (v > 1.0) v = 1.0;
+    sk_song_volume(g_midi.current->song, static_cast<int>(v * 127.0 + 0.5));
+}
 
 int snd_music_flag() { return g_midi.music; }
 int snd_music_pause_count() { return g_midi.pause; }

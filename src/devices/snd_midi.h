@@ -48,6 +48,9 @@ void snd_music_on();
 void snd_music_fade_noop(float x);
 void snd_music_off_button();
 void snd_music_on_button();
+// The songs' loudness follows the options' music volume (0..1): the current
+// song at once, and every song as it starts.
+void snd_music_volume_update();
 
 // State, for the options screen and tests.
 int snd_music_flag();

@@ -3,7 +3,10 @@
 // show a screen and step it with a pointer and keys of the test's choosing.
 #pragma once
 
+#include "2d_world/expert.h"
 #include "2d_world/menu.h"
+#include "2d_world/opts.h"
+#include "2d_world/save.h"
 #include "2d_world/ui_draw.h"
 #include "2d_world/ui_mode.h"
 #include "2d_world/wgt.h"
@@ -50,6 +53,9 @@ protected:
         game_shutdown_reset();
         ui_mode_reset();
         menu_reset();
+        opts_reset();
+        expert_reset();
+        save_reset();
         testing::internal::CaptureStdout();
         ASSERT_EQ(game_startup(), 0);
         testing::internal::GetCapturedStdout();
@@ -69,6 +75,9 @@ protected:
         pc_video_install(PcVideoCardConfig{});
         ui_mode_reset();
         menu_reset();
+        opts_reset();
+        expert_reset();
+        save_reset();
     }
 
     Screen* screen() const { return world->current; }

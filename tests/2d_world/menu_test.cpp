@@ -38,7 +38,7 @@ TEST_F(Menus, EveryScreenAHandlerAsksForIsListedAndLoads) {
         EXPECT_GE(ui_screen_index(world, name), 0) << name;
         show(name);
         EXPECT_STREQ(world->names[ui_current_index()], name);
-        EXPECT_GT(screen()->widgets.count, 3) << name;
+        EXPECT_GE(screen()->widgets.count, 1) << name;  // the end of a triad is one picture
     }
     err_log_close();
     EXPECT_EQ(dir->read("Disp_Err.err"), "");  // nothing went wrong
@@ -190,8 +190,7 @@ TEST_F(Menus, WorldScreenNamesAndTheTeamChooser) {
     wait(0.2);
     EXPECT_NE(std::string(data<WgtBitmapList>(48)->background), before);
     // A team clicked opens the chooser. A number another slot holds, or one
-    // past the teams, goes back when the pointer leaves the well: the sample
-    // game's three teams all play in its triad.
+    // past the teams, goes back when the pointer leaves the well.
     click_id(53);
     EXPECT_EQ(by_id(CTL_WORLD_POPUP_BACK)->enabled, 1);
     EXPECT_EQ(by_id(CTL_WORLD_POPUP_TWO), nullptr);
@@ -212,6 +211,19 @@ TEST_F(Menus, WorldScreenNamesAndTheTeamChooser) {
     EXPECT_EQ(by_id(CTL_WORLD_POPUP_BACK)->enabled, 0);
     EXPECT_EQ(label_lines(177), (std::vector<std::string>{"Ember Wolves"}));
     EXPECT_EQ(g_game.triad_teams[2]->game_index, 2);
+    // The fourth team, which sits out the first triad, can be taken for the
+    // player's own: its name and its own cycle's frames come with it.
+    click_id(48);
+    click(x, y);
+    key(14);
+    key(4);  // "3"
+    step(0, 0);
+    EXPECT_EQ(well_text(84), "3");
+    click_id(CTL_WORLD_POPUP_ONE);
+    EXPECT_EQ(g_game.triad_teams[0]->game_index, 3);
+    EXPECT_EQ(label_lines(177), (std::vector<std::string>{"Gold Hornets"}));
+    wait(0.1);
+    EXPECT_EQ(std::string(data<WgtBitmapList>(48)->background).substr(0, 5), "cyc03");
 }
 
 TEST_F(Menus, GadgetsExplainThemselvesAndBeginLeaves) {

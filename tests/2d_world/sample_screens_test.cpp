@@ -35,7 +35,13 @@ TEST_F(SampleScreens, LookAsRecorded) {
     const Golden goldens[] = {
         {"2dw_OptionsScreen", "roster", 0xc5e2443bdffe547aull},
         {"2dw_WorldScreen", "world", 0xf206ac1bd6b18e71ull},
-        {"2dw_TriadEndScreen", "triad_end", 0x5f70d215db259754ull},
+        {"2dw_TriadEndScreen", "triad_end", 0xbdc58ddaa3130fcbull},
+        {"2dw_SetupScreen", "options", 0x9c53e46b0aefa7d5ull},
+        {"2dw_StatsScreen", "stats", 0xd0cbcea46bab80a4ull},
+        {"2dw_ExpStatScreen", "expert_stats", 0xfe032728c24b8396ull},
+        {"2dw_ExpertScreen", "expert", 0x27c5cb30783fc9b5ull},
+        {"2dw_PracticeScreen", "practice", 0x63d5d249093bdfc0ull},
+        {"2dw_InfoScreen", "info", 0xc57494c554c7d40aull},
     };
     for (const Golden& g : goldens) {
         show(g.screen);

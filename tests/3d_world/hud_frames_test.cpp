@@ -53,6 +53,9 @@ void play(const char* route, const std::vector<Shot>& shots, const std::map<std:
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     ASSERT_EQ(reslink_main(static_cast<int>(argv.size()), argv.data()), 0);
+    // The bindings the routes were recorded with.
+    std::filesystem::copy_file(std::string(VARNO_SOURCE_DIR) + "/tests/support/route_keys.scr", dir.path() + "/input.scr",
+                               std::filesystem::copy_options::overwrite_existing);
     std::string start = dir.read("varno.scr");
     start.insert(start.rfind("ENDSCRIPT"), "ADDRESFILE (idle.res)\n");
     dir.write("varno.scr", start);

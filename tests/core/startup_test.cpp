@@ -134,7 +134,7 @@ TEST_F(StartupTest, EveryStepInOrderThenShutDownOnce) {
     EXPECT_NE(startup_ball_mask(), nullptr) << log();
     EXPECT_EQ(g_game.mode, MODE_SEQUENCES);
     EXPECT_EQ(g_game.level_count, 4u);  // the triad's three and the ladder's fourth
-    EXPECT_EQ(g_game.team_count, 3u);
+    EXPECT_EQ(g_game.team_count, 4u);  // as many teams as levels, so a triad can be chosen
     EXPECT_EQ(snd_is_up(), 1) << log();  // "sndcfg.cfg" of the sample game turns sound on
     err_log("Test", "before the shut-down");
 

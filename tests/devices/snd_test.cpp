@@ -87,6 +87,7 @@ protected:
         options.sound_effects = 1;
         options.music = 1;
         options.sound_volume = 1.0f;
+        options.music_volume = 1.0f;  // the songs play at their full loudness
         for (int i = 0; i <= 10; ++i) sounds.push_back({"P" + std::to_string(i)});
         sounds.push_back({"LOW", 3});
         sounds.push_back({"HIGH", 9});

@@ -73,7 +73,7 @@ printf '0 0 1 1 0.25\0 0.75 0.5 0.5 1 0 0 0 0 0 0 0 0 0 0 0.1 Ann~Lee' >"$work/v
 printf '0 0 1 1 0.25 0.75 0.5 0.5 1 1e300 0 0 0 0 0 0 0 0 0 0.1 Ann~Lee' >"$work/varno.opt.huge"
 cp "$work/clean/input.scr" "$work/input.scr"
 sed '3s/ACTION/ACT\x00ION/' "$work/input.scr" >"$work/input.scr.nul"
-sed '2s/1.000000, FALSE/1e300, FALSE/' "$work/input.scr" >"$work/input.scr.huge"
+sed -E '2s/, -?[0-9.]+, FALSE/, 1e300, FALSE/' "$work/input.scr" >"$work/input.scr.huge"
 pause_line=$(cat "$work/pause_line")
 
 # file | case | damage | extra settings | log text | what is left | text the new file holds

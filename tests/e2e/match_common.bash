@@ -30,14 +30,20 @@ LINKS
     sed -i 's/^ENDSCRIPT/ADDRESFILE (idle.res)\nENDSCRIPT/' "$dir/varno.scr"
 }
 
+# The bindings the recorded routes were driven with (arrow keys steer and
+# throttle), kept apart from the sample game's own defaults.
+route_keys="$(dirname "${BASH_SOURCE[0]}")/../support/route_keys.scr"
+
 # play RUN LIMIT [DUMP]: the game in its own folder $work/RUN with the input
-# $work/input.txt, its state hashes in RUN/hash.txt and, with DUMP, its frames
-# in RUN/frames; it must end with 0 and log only $expected_log. With $sound
-# set, that text is the run's "sndcfg.cfg" and what it played goes to
-# RUN/heard.wav. With IDLE=1 the world is the idle one (idle_world).
+# $work/input.txt and the route's bindings as its "input.scr", its state
+# hashes in RUN/hash.txt and, with DUMP, its frames in RUN/frames; it must
+# end with 0 and log only $expected_log. With $sound set, that text is the
+# run's "sndcfg.cfg" and what it played goes to RUN/heard.wav. With IDLE=1 the
+# world is the idle one (idle_world).
 play() {
     local run=$1 limit=$2 dump=${3:-}
     cp -r "$game"/. "$work/$run"
+    cp "$route_keys" "$work/$run/input.scr"
     if [ -d "$work/extra" ]; then cp -r "$work/extra"/. "$work/$run"; fi
     if [ "${IDLE:-0}" = 1 ]; then idle_world "$work/$run"; fi
     local env=(VARNO_HOST=headless VARNO_START=level VARNO_TIME_LIMIT="$limit" VARNO_INPUT="$work/input.txt"

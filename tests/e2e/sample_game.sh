@@ -3,7 +3,8 @@
 # (VARNO_START=level): start-up, the three levels of the triad (each arena won by the
 # developers' goal chord, Left Alt + Left Ctrl + 2, held from the first
 # second: a goal a second into team 1's goal up to the limit; the throttle
-# held drives the race of level 1 to its finish), the closing sequence and
+# held, "a" of the default keys or the arrow up of the damaged file's one
+# binding, drives the race of level 1 to its finish), the closing sequence and
 # shut-down. It must exit with 0, log nothing, and write "varno.opt" and
 # "input.scr" back. A user's "varno.opt" and "input.scr" survive the round
 # trip; an "input.scr" that stops on an error is kept as "input.scr.bad".
@@ -14,7 +15,7 @@ bin=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n1s key Up down\n' >"$work/chord.txt"
+printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n1s key a down\n1s key Up down\n' >"$work/chord.txt"
 
 run() {  # run FOLDER: varno's exit code in $rc, its output in FOLDER/out.txt
     set +e
@@ -32,7 +33,7 @@ cat "$work/fresh/out.txt" "$work/fresh/err.txt"
 log=$(cat "$work/fresh/Disp_Err.err" 2>/dev/null || true)
 [ -z "$log" ] || fail "unexpected error log: $log"
 [ -s "$work/fresh/varno.opt" ] || fail "varno.opt was not written"
-grep -q "^ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 98, 99, 1.000000, FALSE, 0.000000)$" "$work/fresh/input.scr" ||
+grep -q "^ACTION (ACT_HORZ_DISPLACE, DEV_KEYBOARD, 0, 26, -0.250000, FALSE, 0.000000)$" "$work/fresh/input.scr" ||
     fail "input.scr does not hold the default bindings"
 tail -c 9 "$work/fresh/input.scr" | grep -q "^ENDSCRIPT$" || fail "input.scr does not end with ENDSCRIPT"
 echo "fresh game: played through and exited with 0"

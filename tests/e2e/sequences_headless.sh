@@ -76,7 +76,7 @@ run skip "$work/skip.txt"
 [ "${#runs[@]}" -eq 1 ] || fail "a key in the splash did not skip the opening"
 closing_pictures skip
 
-printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n1s key Up down\n' >"$work/triad.txt"
+printf '1s key LAlt down\n1s key LCtrl down\n1s key 2 down\n1s key a down\n' >"$work/triad.txt"
 run triad "$work/triad.txt" VARNO_START=level
 [ "${#runs[@]}" -eq 3 ] || fail "the triad: expected the first level, the video world and the rest"
 [ "${runs[1]}" = "66 320x200" ] || fail "the video world: ${runs[1]}, not the 66 frames of ARENA.CLP at 320x200"
