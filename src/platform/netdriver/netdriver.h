@@ -40,7 +40,7 @@ struct NetFaults {
 
 // "drop=0.05,dup=0.02,reorder=0.05,delay=100,jitter=20,seed=7"; false with a
 // reason on a word it does not know or a value out of range.
-bool netdriver_parse_faults(const std::string& spec, NetFaults* faults, std::string* error);
+bool netdriver_parse_faults(const std::string& text, NetFaults* faults, std::string* error);
 
 struct NetDriverConfig {
     int node = 0;                     // this machine, 1..n

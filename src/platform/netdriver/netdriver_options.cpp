@@ -77,9 +77,9 @@ bool parse_setup(const std::string& text, int nodes, int16_t ids[9], std::string
 
 }  // namespace
 
-bool netdriver_parse_faults(const std::string& spec, NetFaults* faults, std::string* error) {
+bool netdriver_parse_faults(const std::string& text, NetFaults* faults, std::string* error) {
     NetFaults f;
-    for (const std::string& item : split(spec, ',')) {
+    for (const std::string& item : split(text, ',')) {
         if (item.empty()) continue;
         const size_t eq = item.find('=');
         const std::string key = item.substr(0, eq);

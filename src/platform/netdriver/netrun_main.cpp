@@ -30,7 +30,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: varno-netrun --node N --peers HOST:PORT,HOST:PORT,... [--name NAME] [--block]\n"
                  "         [--session S] [--vector V] [--setup SIDES --teams A,B,C --arena N --goal-limit N\n"
-                 "         --time-limit MINUTES] [--auto-ready SECONDS] [--fault SPEC]\n"
+                 "         --time-limit MINUTES] [--auto-ready SECONDS] [--fault FAULTS]\n"
                  "         [--connect-timeout SECONDS] [--peer-timeout MS] [--] [game arguments]\n");
 }
 
